@@ -1,0 +1,133 @@
+#include "tests/child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace tree_test {
+namespace {
+
+// Both ends are close-on-exec, so the child holds only the copies that the
+// spawn actions put on its standard descriptors.
+struct Pipe {
+  Pipe() {
+    EXPECT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  Pipe(Pipe&&) = delete;
+  Pipe& operator=(Pipe&&) = delete;
+  ~Pipe() {
+    closeEnd(0);
+    closeEnd(1);
+  }
+
+  void closeEnd(int end) {
+    int& fd = fds.at(static_cast<std::size_t>(end));
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  [[nodiscard]] int readEnd() const { return fds[0]; }
+  [[nodiscard]] int writeEnd() const { return fds[1]; }
+
+  std::array<int, 2> fds{-1, -1};
+};
+
+// Reads every open pipe until each reports end of file, so that neither the
+// child nor the test blocks on a full pipe.
+void drain(std::vector<std::pair<int, std::string*>> sources) {
+  std::array<char, 4096> chunk{};
+  while (!sources.empty()) {
+    std::vector<pollfd> fds;
+    for (const auto& source : sources) {
+      fds.push_back({source.first, POLLIN, 0});
+    }
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ADD_FAILURE() << "poll: " << std::strerror(errno);
+      return;
+    }
+    for (std::size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) {
+        continue;
+      }
+      const ssize_t n = ::read(fds[i].fd, chunk.data(), chunk.size());
+      if (n > 0) {
+        sources[i].second->append(chunk.data(), static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& path, const RunOptions& options) {
+  ProgramResult result;
+  Pipe out;
+  Pipe err;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                   O_RDONLY, 0);
+  switch (options.out) {
+    case Stdout::kCaptured:
+      posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);
+      break;
+    case Stdout::kFull:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full",
+                                       O_WRONLY, 0);
+      break;
+    case Stdout::kClosed:
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+      break;
+  }
+  posix_spawn_file_actions_adddup2(&actions, err.writeEnd(), STDERR_FILENO);
+
+  // posix_spawn takes non-const strings for historical reasons; it does not
+  // change them.
+  std::vector<std::string> words = options.args;
+  words.insert(words.begin(), path);
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  std::array<char*, 1> noEnvironment{nullptr};
+  char** envp = options.emptyEnvironment ? noEnvironment.data() : environ;
+
+  pid_t pid = -1;
+  const int spawned =
+      ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  out.closeEnd(1);
+  err.closeEnd(1);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << path << ": " << std::strerror(spawned);
+    return result;
+  }
+
+  drain({{out.readEnd(), &result.out}, {err.readEnd(), &result.err}});
+  while (::waitpid(pid, &result.waitStatus, 0) < 0 && errno == EINTR) {
+  }
+  return result;
+}
+
+}  // namespace tree_test

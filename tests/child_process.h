@@ -1,0 +1,44 @@
+// -----------------------------------------------------------------------------
+// File: tests/child_process.h
+// -----------------------------------------------------------------------------
+//
+// This header declares `runProgram`, a test helper that starts a program as a
+// child process with standard input at end of file, collects everything it
+// writes to standard output and standard error, and waits for it to end. The
+// program's standard output can also be aimed at a full device or left closed,
+// to see how it treats a listing that cannot be written.
+
+#ifndef TESTS_CHILD_PROCESS_H_
+#define TESTS_CHILD_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace tree_test {
+
+// Where the child's standard output goes.
+enum class Stdout {
+  kCaptured,  // A pipe read into `ProgramResult::out`.
+  kFull,      // /dev/full: every write fails with ENOSPC.
+  kClosed,    // No descriptor 1 at all: every write fails with EBADF.
+};
+
+struct RunOptions {
+  std::vector<std::string> args;  // After the program's own name.
+  Stdout out = Stdout::kCaptured;
+  bool emptyEnvironment = false;  // Otherwise the test's own environment.
+};
+
+struct ProgramResult {
+  int waitStatus = 0;  // As waitpid reports it.
+  std::string out;
+  std::string err;
+};
+
+// Runs `path` to completion. Fails the calling test (and returns what it has)
+// when the program cannot be started.
+ProgramResult runProgram(const std::string& path, const RunOptions& options);
+
+}  // namespace tree_test
+
+#endif  // TESTS_CHILD_PROCESS_H_

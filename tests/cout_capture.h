@@ -1,0 +1,66 @@
+// -----------------------------------------------------------------------------
+// File: tests/cout_capture.h
+// -----------------------------------------------------------------------------
+//
+// This header defines `CoutCapture`, a test helper that points `std::cout` at
+// an in-memory buffer for the lifetime of the object. Besides the text, it
+// records how much had been written at each flush, so a test can tell that
+// every line reached the stream's destination as soon as it was written.
+
+#ifndef TESTS_COUT_CAPTURE_H_
+#define TESTS_COUT_CAPTURE_H_
+
+#include <cstddef>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace tree_test {
+
+// CoutCapture
+//
+// Redirects `std::cout` while it lives and restores the original buffer and
+// stream state when it goes, so one test's output never leaks into another's.
+class CoutCapture {
+ public:
+  CoutCapture();
+  CoutCapture(const CoutCapture&) = delete;
+  CoutCapture& operator=(const CoutCapture&) = delete;
+  CoutCapture(CoutCapture&&) = delete;
+  CoutCapture& operator=(CoutCapture&&) = delete;
+  ~CoutCapture();
+
+  // Everything written to `std::cout` so far.
+  [[nodiscard]] std::string text() const { return buffer_.str(); }
+
+  // The offsets just past each newline in `text()`: where the flushes must
+  // fall if every line is flushed as it is written, and nowhere else.
+  [[nodiscard]] std::vector<std::size_t> lineEnds() const;
+
+  // The length of `text()` at each flush, in order.
+  [[nodiscard]] const std::vector<std::size_t>& flushes() const {
+    return buffer_.flushes();
+  }
+
+ private:
+  class RecordingBuffer final : public std::stringbuf {
+   public:
+    [[nodiscard]] const std::vector<std::size_t>& flushes() const {
+      return flushes_;
+    }
+
+   protected:
+    int sync() override;
+
+   private:
+    std::vector<std::size_t> flushes_;
+  };
+
+  RecordingBuffer buffer_;
+  std::streambuf* saved_;
+};
+
+}  // namespace tree_test
+
+#endif  // TESTS_COUT_CAPTURE_H_

@@ -1,0 +1,266 @@
+#include "tree/directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/cout_capture.h"
+#include "tree/component.h"
+#include "tree/file.h"
+
+namespace tree {
+namespace {
+
+using tree_test::CoutCapture;
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+std::unique_ptr<File> file(std::int32_t size, std::string name,
+                           std::int32_t level) {
+  return std::make_unique<File>(size, std::move(name), level);
+}
+
+std::unique_ptr<Directory> directory(std::string name, std::int32_t level) {
+  return std::make_unique<Directory>(std::move(name), level);
+}
+
+// Every test here reads what the directory wrote to `std::cout`.
+class DirectoryTest : public testing::Test {
+ protected:
+  CoutCapture out_;
+};
+
+TEST_F(DirectoryTest, EmptyDirectoryWritesItsLineAndSumsToZero) {
+  Directory empty("Empty", 0);
+  EXPECT_EQ(empty.show(), 0);
+  EXPECT_EQ(out_.text(), "|Empty\n");
+}
+
+TEST_F(DirectoryTest, ShowTotalOnEmptyDirectoryWritesTwoLines) {
+  Directory empty("Empty", 0);
+  empty.showTotal();
+  EXPECT_EQ(out_.text(), "|Empty\n|Total: 0\n");
+}
+
+TEST_F(DirectoryTest, ListsDepthFirstInAddOrderNotCreationOrder) {
+  auto root = directory("Root", 0);
+  auto sub = directory("Sub", 1);
+  auto first = file(1, "Created first", 1);
+  auto second = file(2, "Created second", 1);
+  Directory& subRef = *sub;
+
+  // The subdirectory is linked before it has children of its own.
+  root->add(std::move(sub));
+  root->add(file(4, "After sub", 0));
+  subRef.add(std::move(second));
+  subRef.add(std::move(first));
+
+  EXPECT_EQ(root->show(), 7);
+  EXPECT_EQ(out_.text(),
+            "|Root\n"
+            "\t|Sub\n"
+            "\t|Created second size: 2\n"
+            "\t|Created first size: 1\n"
+            "|After sub size: 4\n");
+}
+
+TEST_F(DirectoryTest, IndentsByEachNodesOwnLevelNotItsDepth) {
+  Directory root("Root", 3);
+  auto sub = directory("Shallow", 0);
+  sub->add(file(1, "Deep", 5));
+  root.add(std::move(sub));
+  root.add(file(2, "Negative", -4));
+
+  root.showTotal();
+  EXPECT_EQ(out_.text(),
+            "\t\t\t|Root\n"
+            "|Shallow\n"
+            "\t\t\t\t\t|Deep size: 1\n"
+            "|Negative size: 2\n"
+            "\t\t\t|Total: 3\n");
+}
+
+TEST_F(DirectoryTest, SubtreeOfDirectoriesOnlyIsListedInFullAndSumsToZero) {
+  Directory root("Root", 0);
+  auto a = directory("A", 1);
+  a->add(directory("A1", 2));
+  a->add(directory("A2", 2));
+  root.add(std::move(a));
+  root.add(directory("B", 1));
+
+  root.showTotal();
+  EXPECT_EQ(out_.text(),
+            "|Root\n"
+            "\t|A\n"
+            "\t\t|A1\n"
+            "\t\t|A2\n"
+            "\t|B\n"
+            "|Total: 0\n");
+}
+
+TEST_F(DirectoryTest, NegativeSizesLowerTheTotal) {
+  Directory root("Root", 1);
+  root.add(file(5, "Plus", 1));
+  root.add(file(-12, "Minus", 1));
+
+  root.showTotal();
+  EXPECT_EQ(out_.text(),
+            "\t|Root\n"
+            "\t|Plus size: 5\n"
+            "\t|Minus size: -12\n"
+            "\t|Total: -7\n");
+}
+
+TEST_F(DirectoryTest, ShowTotalOnANonRootDirectoryCoversItsSubtreeOnly) {
+  Directory root("Root", 0);
+  auto sub = directory("Sub", 2);
+  Directory& subRef = *sub;
+  sub->add(file(30, "Inside", 2));
+  root.add(std::move(sub));
+  root.add(file(100, "Outside", 0));
+
+  subRef.showTotal();
+  EXPECT_EQ(out_.text(),
+            "\t\t|Sub\n"
+            "\t\t|Inside size: 30\n"
+            "\t\t|Total: 30\n");
+}
+
+TEST_F(DirectoryTest, ShowingAgainSumsAfreshAndFlushesEveryLine) {
+  Directory root("Root", 0);
+  auto sub = directory("Sub", 1);
+  sub->add(file(3, "a", 1));
+  root.add(std::move(sub));
+  root.add(file(4, "b", 0));
+
+  root.showTotal();
+  const std::string once = out_.text();
+  EXPECT_EQ(root.show(), 7);
+  root.showTotal();
+
+  EXPECT_EQ(once,
+            "|Root\n"
+            "\t|Sub\n"
+            "\t|a size: 3\n"
+            "|b size: 4\n"
+            "|Total: 7\n");
+  const std::string shown = "|Root\n\t|Sub\n\t|a size: 3\n|b size: 4\n";
+  EXPECT_EQ(out_.text(), once + shown + once);
+  EXPECT_EQ(out_.flushes(), out_.lineEnds());
+}
+
+TEST_F(DirectoryTest, SumIsExactOrRefusedWhenItLeaves32Bits) {
+  struct Case {
+    std::string label;
+    std::vector<std::int32_t> sizes;
+    std::optional<std::int32_t> sum;  // Empty when the sum does not fit.
+  };
+  const std::vector<Case> cases = {
+      {"largest", {kMax}, kMax},
+      {"smallest", {kMin}, kMin},
+      {"back down from above", {kMax, 1, -1}, kMax},
+      {"back up from below", {kMin, -1, 1}, kMin},
+      {"extremes cancel", {kMax, kMin, 1}, 0},
+      {"one above", {kMax, 1}, std::nullopt},
+      {"one below", {kMin, -1}, std::nullopt},
+      {"far above", {kMax, kMax, kMax}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Directory dir("Sums", 0);
+    for (const std::int32_t size : c.sizes) {
+      dir.add(file(size, "f", 1));
+    }
+    if (c.sum.has_value()) {
+      EXPECT_EQ(dir.show(), *c.sum);
+    } else {
+      EXPECT_THROW(static_cast<void>(dir.show()), std::overflow_error);
+    }
+  }
+}
+
+TEST_F(DirectoryTest, OverflowNamesTheDirectoryWhoseSumDoesNotFit) {
+  struct Case {
+    std::string label;
+    std::vector<std::int32_t> innerSizes;
+    std::string culprit;
+  };
+  // The root holds the inner directory and, after it, a file of size 1.
+  const std::vector<Case> cases = {
+      {"inner fits, root does not", {kMax}, "\"Root\""},
+      {"inner does not fit", {kMin, -1}, "\"Inner\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Directory root("Root", 0);
+    auto inner = directory("Inner", 1);
+    for (const std::int32_t size : c.innerSizes) {
+      inner->add(file(size, "f", 1));
+    }
+    root.add(std::move(inner));
+    root.add(file(1, "one", 0));
+
+    try {
+      static_cast<void>(root.show());
+      ADD_FAILURE() << "no overflow_error";
+    } catch (const std::overflow_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.culprit), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST_F(DirectoryTest, AddRefusesANullChildAndKeepsTheDirectoryAsItWas) {
+  Directory dir("Dir", 0);
+  dir.add(file(5, "kept", 1));
+  dir.showTotal();
+  const std::string before = out_.text();
+
+  EXPECT_THROW(dir.add(nullptr), std::invalid_argument);
+  dir.showTotal();
+  EXPECT_EQ(out_.text(), before + before);
+}
+
+// A node that records when it is destroyed, to observe the order in which a
+// directory lets its children go.
+class Probe final : public Component {
+ public:
+  Probe(std::string name, std::vector<std::string>& log)
+      : Component(std::move(name), 0), log_(log) {}
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+  Probe(Probe&&) = delete;
+  Probe& operator=(Probe&&) = delete;
+  ~Probe() override { log_.push_back(getName()); }
+
+  std::int32_t show() override { return 0; }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST_F(DirectoryTest, DestroysChildrenFirstToLastDepthFirst) {
+  std::vector<std::string> log;
+  {
+    Directory root("Root", 0);
+    root.add(std::make_unique<Probe>("a", log));
+    auto sub = directory("Sub", 1);
+    sub->add(std::make_unique<Probe>("b", log));
+    sub->add(std::make_unique<Probe>("c", log));
+    root.add(std::move(sub));
+    root.add(std::make_unique<Probe>("d", log));
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(out_.text(), "");
+}
+
+}  // namespace
+}  // namespace tree

@@ -1,0 +1,58 @@
+#include "tree/directory.h"
+
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tree {
+
+Directory::Directory(std::string name, std::int32_t level)
+    : Component(std::move(name), level) {}
+
+Directory::~Directory() {
+  // Children go first to last, the order they were added in; the container's
+  // own destructor leaves that order unspecified.
+  for (auto& child : children_) {
+    child.reset();
+  }
+}
+
+void Directory::add(std::unique_ptr<Component> child) {
+  if (child == nullptr) {
+    throw std::invalid_argument("directory \"" + getName() +
+                                "\": cannot add a null child");
+  }
+  children_.push_back(std::move(child));
+}
+
+std::int32_t Directory::show() {
+  std::cout << getPrefix() << getName() << std::endl;
+
+  // Every addend fits in 32 bits, so a 64-bit sum cannot overflow before more
+  // than 2^32 children exist, far beyond what memory holds. Summing wide also
+  // keeps the result exact when a partial sum strays outside 32 bits and the
+  // later children bring it back.
+  std::int64_t sum = 0;
+  for (const auto& child : children_) {
+    sum += child->show();
+  }
+  if (sum < std::numeric_limits<std::int32_t>::min() ||
+      sum > std::numeric_limits<std::int32_t>::max()) {
+    throw std::overflow_error("directory \"" + getName() + "\": total size " +
+                              std::to_string(sum) +
+                              " does not fit in a signed 32-bit integer");
+  }
+  total_ = static_cast<std::int32_t>(sum);
+  return total_;
+}
+
+void Directory::showTotal() {
+  show();
+  std::cout << getPrefix() << "Total: " << total_ << std::endl;
+}
+
+}  // namespace tree
