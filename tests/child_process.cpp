@@ -1,7 +1,6 @@
 #include "tests/child_process.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;  // NOLINT(readability-redundant-declaration)
+#include <gtest/gtest.h>
 
 namespace tree_test {
 namespace {
@@ -52,6 +51,7 @@ void drain(std::vector<std::pair<int, std::string*>> sources) {
   std::array<char, 4096> chunk{};
   while (!sources.empty()) {
     std::vector<pollfd> fds;
+    fds.reserve(sources.size());
     for (const auto& source : sources) {
       fds.push_back({source.first, POLLIN, 0});
     }
@@ -106,6 +106,7 @@ ProgramResult runProgram(const std::string& path, const RunOptions& options) {
   std::vector<std::string> words = options.args;
   words.insert(words.begin(), path);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }

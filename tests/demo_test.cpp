@@ -1,13 +1,14 @@
 // End-to-end tests of the built tree-demo program, run as a user would run it
 // with nothing to type: standard input at end of file.
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/child_process.h"
 

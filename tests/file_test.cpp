@@ -1,12 +1,12 @@
 #include "tree/file.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/cout_capture.h"
 #include "tree/component.h"

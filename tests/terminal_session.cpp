@@ -1,9 +1,7 @@
 #include "tests/terminal_session.h"
 
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,10 +11,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace tree_test {
 
@@ -84,7 +85,7 @@ bool TerminalSession::waitFor(std::string_view text,
   return true;
 }
 
-void TerminalSession::type(std::string_view keys) {
+void TerminalSession::type(std::string_view keys) const {
   ASSERT_EQ(::write(master_, keys.data(), keys.size()),
             static_cast<ssize_t>(keys.size()));
 }

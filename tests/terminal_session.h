@@ -47,7 +47,7 @@ class TerminalSession {
   [[nodiscard]] const std::string& screen() const { return screen_; }
 
   // Types `keys` as one burst, the way a terminal sends one key press.
-  void type(std::string_view keys);
+  void type(std::string_view keys) const;
 
   // Waits at most `limit` for the program to end and returns its wait status,
   // after reading whatever it wrote last; empty if it is still running.

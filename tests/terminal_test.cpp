@@ -1,18 +1,19 @@
 // Tests of the key-press wait as a person meets it: tree-demo run on a
 // terminal of its own, with keys typed into it.
 
-#include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/terminal_session.h"
 
@@ -29,7 +30,7 @@ constexpr std::string_view kPrompt = "Press any key to continue . . . ";
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+         std::ranges::equal(a.c_cc, b.c_cc);
 }
 
 // The whole listing has been shown, and the program now waits for a key with

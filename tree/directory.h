@@ -48,6 +48,10 @@ namespace tree {
 class Directory final : public Component {
  public:
   Directory(std::string name, std::int32_t level);
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  Directory(Directory&&) = delete;
+  Directory& operator=(Directory&&) = delete;
   ~Directory() override;
 
   // Appends `child` after the children already added and takes ownership of

@@ -1,0 +1,184 @@
+// Benchmarks of building and listing trees of a thousand to a million files,
+// in three shapes. Each reports its time per node ("per_node") and nodes per
+// second; the build benchmark also reports the heap bytes each node takes.
+//
+// Listing is measured three ways: into a buffer that drops everything (the
+// library's own cost), through std::cout to /dev/null (what a user pays,
+// one flush per line included), and, as the floor that flushing every line
+// sets, the same lines written to /dev/null with one write(2) each.
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/discard_buffer.h"
+#include "bench/tree_shapes.h"
+#include "tree/directory.h"
+
+namespace tree_bench {
+namespace {
+
+// Deeper chains than this recurse too far for a default 8 MiB stack in some
+// builds; tree-chain-depth finds the exact limit of a build.
+constexpr std::int64_t kLargestChain = 10'000;
+constexpr std::int64_t kLargestTree = 1'000'000;
+
+std::size_t heapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void reportPerNode(benchmark::State& state, std::int64_t nodes) {
+  state.SetItemsProcessed(state.iterations() * nodes);
+  state.counters["per_node"] =
+      benchmark::Counter(static_cast<double>(nodes),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+}
+
+// Points standard output, descriptor and stream alike, at /dev/null while it
+// lives, so the benchmark's own report still reaches the terminal afterwards.
+class StdoutToNull {
+ public:
+  StdoutToNull() : saved_(::dup(STDOUT_FILENO)) {
+    std::cout.flush();
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  StdoutToNull(const StdoutToNull&) = delete;
+  StdoutToNull& operator=(const StdoutToNull&) = delete;
+  StdoutToNull(StdoutToNull&&) = delete;
+  StdoutToNull& operator=(StdoutToNull&&) = delete;
+  ~StdoutToNull() {
+    std::cout.flush();
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// Points std::cout at `buffer` while it lives.
+class CoutTo {
+ public:
+  explicit CoutTo(std::streambuf& buffer) : saved_(std::cout.rdbuf(&buffer)) {}
+  CoutTo(const CoutTo&) = delete;
+  CoutTo& operator=(const CoutTo&) = delete;
+  CoutTo(CoutTo&&) = delete;
+  CoutTo& operator=(CoutTo&&) = delete;
+  ~CoutTo() { std::cout.rdbuf(saved_); }
+
+ private:
+  std::streambuf* saved_;
+};
+
+void build(benchmark::State& state, Shape shape) {
+  const std::int64_t files = state.range(0);
+  const std::int64_t nodes = nodeCount(shape, files);
+  {
+    const std::size_t before = heapInUse();
+    auto tree = buildTree(shape, files);
+    const std::size_t after = heapInUse();
+    state.counters["bytes_per_node"] =
+        static_cast<double>(after - before) / static_cast<double>(nodes);
+  }
+  for (auto _ : state) {
+    auto tree = buildTree(shape, files);
+    benchmark::DoNotOptimize(tree.get());
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  reportPerNode(state, nodes);
+}
+
+void listDiscarded(benchmark::State& state, Shape shape) {
+  const auto tree = buildTree(shape, state.range(0));
+  DiscardBuffer discard;
+  const CoutTo redirect(discard);
+  for (auto _ : state) {
+    tree->showTotal();
+  }
+  reportPerNode(state, nodeCount(shape, state.range(0)));
+}
+
+void listToDevNull(benchmark::State& state, Shape shape) {
+  const auto tree = buildTree(shape, state.range(0));
+  const StdoutToNull redirect;
+  for (auto _ : state) {
+    tree->showTotal();
+  }
+  reportPerNode(state, nodeCount(shape, state.range(0)));
+}
+
+void writePerLine(benchmark::State& state, Shape shape) {
+  std::vector<std::string> lines;
+  {
+    const auto tree = buildTree(shape, state.range(0));
+    std::stringstream listing;
+    {
+      const CoutTo redirect(*listing.rdbuf());
+      tree->showTotal();
+    }
+    for (std::string line; std::getline(listing, line);) {
+      lines.push_back(line + '\n');
+    }
+  }
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      benchmark::DoNotOptimize(::write(null, line.data(), line.size()));
+    }
+  }
+  ::close(null);
+  reportPerNode(state, nodeCount(shape, state.range(0)));
+}
+
+void registerAll() {
+  using Body = std::function<void(benchmark::State&, Shape)>;
+  const std::vector<std::pair<std::string, Body>> bodies = {
+      {"build", build},
+      {"list_discarded", listDiscarded},
+      {"list_cout_devnull", listToDevNull},
+      {"write_per_line", writePerLine},
+  };
+  for (const Shape shape : {Shape::kWide, Shape::kBalanced, Shape::kChain}) {
+    const std::int64_t largest =
+        shape == Shape::kChain ? kLargestChain : kLargestTree;
+    for (const auto& [name, body] : bodies) {
+      const std::string full = name + "/" + std::string(shapeName(shape));
+      benchmark::RegisterBenchmark(full.c_str(), body, shape)
+          ->RangeMultiplier(10)
+          ->Range(1000, largest)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tree_bench
+
+int main(int argc, char** argv) {
+  tree_bench::registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
