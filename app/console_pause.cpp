@@ -61,7 +61,7 @@ class SingleKeyMode {
     }
   }
 
-  // The byte that would have raised SIGINT under the saved settings.
+  // Whether `byte` is the key that raises SIGINT under the saved settings.
   [[nodiscard]] bool isInterrupt(unsigned char byte) const {
     const cc_t key = saved_.c_cc[VINTR];
     return key != _POSIX_VDISABLE && byte == key;
@@ -73,13 +73,10 @@ class SingleKeyMode {
   bool active_ = false;
 };
 
-// A key can send several bytes (an arrow key sends an escape sequence), and
-// one read takes them all, so none are left over for the shell afterwards.
-using KeyBuffer = std::array<unsigned char, 32>;
-
-// Reads once from standard input, retrying only when a signal cut the read
-// short. Returns the number of bytes read: 0 at end of input or on an error.
-std::size_t readOnce(KeyBuffer& buffer) {
+// Reads once from standard input into `buffer`, retrying only when a signal
+// cut the read short. Returns the number of bytes read: 0 at end of input or
+// on an error.
+std::size_t readOnce(std::span<unsigned char> buffer) {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n >= 0) {
@@ -95,11 +92,16 @@ std::size_t readOnce(KeyBuffer& buffer) {
 
 void pauseConsole() {
   constexpr std::string_view kPrompt = "Press any key to continue . . . ";
-  KeyBuffer key{};
   if (::isatty(STDIN_FILENO) == 0) {
+    // Input from a pipe or a file may be meant for whatever runs after this
+    // program, so no more than the one byte is taken.
+    std::array<unsigned char, 1> byte{};
     std::cout << kPrompt << std::flush;
-    static_cast<void>(readOnce(key));
+    static_cast<void>(readOnce(byte));
   } else {
+    // A key can send several bytes (an arrow key sends an escape sequence);
+    // one read takes them all, so none are left over for the shell.
+    std::array<unsigned char, 32> key{};
     // The terminal is switched before the prompt appears, so a key pressed as
     // soon as it is visible is neither echoed nor held back for a whole line.
     SingleKeyMode mode(STDIN_FILENO);

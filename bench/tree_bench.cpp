@@ -28,8 +28,8 @@
 namespace tree_bench {
 namespace {
 
-// Deeper chains than this recurse too far for a default 8 MiB stack in some
-// builds; tree-chain-depth finds the exact limit of a build.
+// The next size up, a chain 100,000 deep, recurses further than a default
+// 8 MiB stack allows; tree-chain-depth finds the exact limit of a build.
 constexpr std::int64_t kLargestChain = 10'000;
 constexpr std::int64_t kLargestTree = 1'000'000;
 

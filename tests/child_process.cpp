@@ -85,8 +85,18 @@ ProgramResult runProgram(const std::string& path, const RunOptions& options) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                   O_RDONLY, 0);
+  switch (options.in) {
+    case Stdin::kEndOfFile:
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                       O_RDONLY, 0);
+      break;
+    case Stdin::kClosed:
+      posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+      break;
+    case Stdin::kDescriptor:
+      posix_spawn_file_actions_adddup2(&actions, options.inFd, STDIN_FILENO);
+      break;
+  }
   switch (options.out) {
     case Stdout::kCaptured:
       posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);

@@ -3,10 +3,11 @@
 // -----------------------------------------------------------------------------
 //
 // This header declares `runProgram`, a test helper that starts a program as a
-// child process with standard input at end of file, collects everything it
-// writes to standard output and standard error, and waits for it to end. The
-// program's standard output can also be aimed at a full device or left closed,
-// to see how it treats a listing that cannot be written.
+// child process with no terminal, collects everything it writes to standard
+// output and standard error, and waits for it to end. Standard input is at end
+// of file unless a test asks otherwise, and standard output can be aimed at a
+// full device or left closed, to see how the program treats a listing that
+// cannot be written.
 
 #ifndef TESTS_CHILD_PROCESS_H_
 #define TESTS_CHILD_PROCESS_H_
@@ -15,6 +16,13 @@
 #include <vector>
 
 namespace tree_test {
+
+// What the child reads from.
+enum class Stdin {
+  kEndOfFile,   // /dev/null.
+  kClosed,      // No descriptor 0: every read fails with EBADF.
+  kDescriptor,  // `RunOptions::inFd`, shared with the test.
+};
 
 // Where the child's standard output goes.
 enum class Stdout {
@@ -25,6 +33,8 @@ enum class Stdout {
 
 struct RunOptions {
   std::vector<std::string> args;  // After the program's own name.
+  Stdin in = Stdin::kEndOfFile;
+  int inFd = -1;  // With Stdin::kDescriptor.
   Stdout out = Stdout::kCaptured;
   bool emptyEnvironment = false;  // Otherwise the test's own environment.
 };

@@ -2,9 +2,12 @@
 // with nothing to type: standard input at end of file.
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,43 @@ TEST(DemoTest, WritesTheListingThenThePromptAndSucceeds) {
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(exitCode(run.waitStatus), 0);
+  }
+}
+
+// Without a terminal the pause takes one byte of input at most, and ends at
+// once when there is none to take.
+TEST(DemoTest, PauseWithoutATerminalTakesAtMostOneByte) {
+  const auto close = [](std::FILE* f) { std::fclose(f); };
+  const std::unique_ptr<std::FILE, decltype(close)> file(std::tmpfile(), close);
+  ASSERT_NE(file, nullptr);
+  ASSERT_GE(std::fputs("abc", file.get()), 0);
+  ASSERT_EQ(std::fflush(file.get()), 0);
+  const int keys = ::fileno(file.get());
+  ASSERT_EQ(::lseek(keys, 0, SEEK_SET), 0);
+
+  struct Case {
+    std::string label;
+    Stdin in;
+  };
+  const std::vector<Case> cases = {
+      {"end of input", Stdin::kEndOfFile},
+      {"closed input", Stdin::kClosed},
+      {"a file of three bytes", Stdin::kDescriptor},
+  };
+  const std::string expected = golden();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunOptions options;
+    options.in = c.in;
+    options.inFd = keys;
+    const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(exitCode(run.waitStatus), 0);
+    if (c.in == Stdin::kDescriptor) {
+      // The file offset is shared with the child: it moved by one byte.
+      EXPECT_EQ(::lseek(keys, 0, SEEK_CUR), 1);
+    }
   }
 }
 
