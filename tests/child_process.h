@@ -31,6 +31,7 @@ enum class Stdout {
   kClosed,    // No descriptor 1 at all: every write fails with EBADF.
 };
 
+// How the child is started.
 struct RunOptions {
   std::vector<std::string> args;  // After the program's own name.
   Stdin in = Stdin::kEndOfFile;
@@ -39,6 +40,7 @@ struct RunOptions {
   bool emptyEnvironment = false;  // Otherwise the test's own environment.
 };
 
+// How the child ended, and everything it wrote.
 struct ProgramResult {
   int waitStatus = 0;  // As waitpid reports it.
   std::string out;

@@ -44,6 +44,8 @@ class CoutCapture {
   }
 
  private:
+  // Keeps what is written, like any string buffer, and notes the length of
+  // the text whenever the stream is flushed.
   class RecordingBuffer final : public std::stringbuf {
    public:
     [[nodiscard]] const std::vector<std::size_t>& flushes() const {
