@@ -106,23 +106,24 @@ void build(benchmark::State& state, Shape shape) {
   reportPerNode(state, nodes);
 }
 
-void listDiscarded(benchmark::State& state, Shape shape) {
+// Lists a tree of `shape` once an iteration, wherever std::cout points.
+void listEachIteration(benchmark::State& state, Shape shape) {
   const auto tree = buildTree(shape, state.range(0));
-  DiscardBuffer discard;
-  const CoutTo redirect(discard);
   for (auto _ : state) {
     tree->showTotal();
   }
   reportPerNode(state, nodeCount(shape, state.range(0)));
 }
 
+void listDiscarded(benchmark::State& state, Shape shape) {
+  DiscardBuffer discard;
+  const CoutTo redirect(discard);
+  listEachIteration(state, shape);
+}
+
 void listToDevNull(benchmark::State& state, Shape shape) {
-  const auto tree = buildTree(shape, state.range(0));
   const StdoutToNull redirect;
-  for (auto _ : state) {
-    tree->showTotal();
-  }
-  reportPerNode(state, nodeCount(shape, state.range(0)));
+  listEachIteration(state, shape);
 }
 
 void writePerLine(benchmark::State& state, Shape shape) {
