@@ -1,5 +1,6 @@
 // End-to-end tests of the built tree-demo program, run as a user would run it
-// with nothing to type: standard input at end of file.
+// without a terminal: standard input at end of file unless a case says
+// otherwise.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,34 +29,10 @@ int exitCode(int waitStatus) {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
 }
 
+// Nothing on the command line, in the environment or on a standard input
+// that is not a terminal changes the output. Without a terminal the pause
+// takes one byte of input at most, and ends at once when there is none.
 TEST(DemoTest, WritesTheListingThenThePromptAndSucceeds) {
-  struct Case {
-    std::string label;
-    std::vector<std::string> args;
-    bool emptyEnvironment;
-  };
-  // Nothing on the command line or in the environment changes the run.
-  const std::vector<Case> cases = {
-      {"no arguments", {}, false},
-      {"arguments", {"--help", "-v", "", "Top Level"}, false},
-      {"empty environment", {}, true},
-  };
-  const std::string expected = golden();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    RunOptions options;
-    options.args = c.args;
-    options.emptyEnvironment = c.emptyEnvironment;
-    const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
-    EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(exitCode(run.waitStatus), 0);
-  }
-}
-
-// Without a terminal the pause takes one byte of input at most, and ends at
-// once when there is none to take.
-TEST(DemoTest, PauseWithoutATerminalTakesAtMostOneByte) {
   const auto close = [](std::FILE* f) { std::fclose(f); };
   const std::unique_ptr<std::FILE, decltype(close)> file(std::tmpfile(), close);
   ASSERT_NE(file, nullptr);
@@ -66,17 +43,26 @@ TEST(DemoTest, PauseWithoutATerminalTakesAtMostOneByte) {
 
   struct Case {
     std::string label;
+    std::vector<std::string> args;
+    bool emptyEnvironment;
     Stdin in;
   };
   const std::vector<Case> cases = {
-      {"end of input", Stdin::kEndOfFile},
-      {"closed input", Stdin::kClosed},
-      {"a file of three bytes", Stdin::kDescriptor},
+      {"no arguments", {}, false, Stdin::kEndOfFile},
+      {"arguments",
+       {"--help", "-v", "", "Top Level"},
+       false,
+       Stdin::kEndOfFile},
+      {"empty environment", {}, true, Stdin::kEndOfFile},
+      {"closed input", {}, false, Stdin::kClosed},
+      {"a file of three bytes as input", {}, false, Stdin::kDescriptor},
   };
   const std::string expected = golden();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     RunOptions options;
+    options.args = c.args;
+    options.emptyEnvironment = c.emptyEnvironment;
     options.in = c.in;
     options.inFd = keys;
     const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
