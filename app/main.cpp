@@ -45,11 +45,16 @@ int main() {
   top->showTotal();
 
   // The listing is the program's whole product: if it could not be written
-  // (a full disk, a closed output), say so instead of reporting success.
+  // (a full disk, a closed output), say so instead of reporting success, and
+  // take no input on behalf of a prompt that cannot be shown.
   if (!std::cout) {
     std::cerr << "tree-demo: error writing the listing to standard output\n";
     return EXIT_FAILURE;
   }
   app::pauseConsole();
+  if (!std::cout) {
+    std::cerr << "tree-demo: error writing the prompt to standard output\n";
+    return EXIT_FAILURE;
+  }
   return EXIT_SUCCESS;
 }

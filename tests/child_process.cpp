@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,19 @@ void drain(std::vector<std::pair<int, std::string*>> sources) {
 
 }  // namespace
 
+InputFile::InputFile() : file_(std::tmpfile()) {
+  EXPECT_NE(file_, nullptr) << std::strerror(errno);
+  EXPECT_GE(std::fputs("abc", file_.get()), 0);
+  EXPECT_EQ(std::fflush(file_.get()), 0);
+  EXPECT_EQ(::lseek(fd(), 0, SEEK_SET), 0);
+}
+
+int InputFile::fd() const { return ::fileno(file_.get()); }
+
+off_t InputFile::offset() const { return ::lseek(fd(), 0, SEEK_CUR); }
+
+void InputFile::Close::operator()(std::FILE* file) const { std::fclose(file); }
+
 ProgramResult runProgram(const std::string& path, const RunOptions& options) {
   ProgramResult result;
   Pipe out;
@@ -107,6 +121,9 @@ ProgramResult runProgram(const std::string& path, const RunOptions& options) {
       break;
     case Stdout::kClosed:
       posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+      break;
+    case Stdout::kDescriptor:
+      posix_spawn_file_actions_adddup2(&actions, options.outFd, STDOUT_FILENO);
       break;
   }
   posix_spawn_file_actions_adddup2(&actions, err.writeEnd(), STDERR_FILENO);

@@ -12,6 +12,10 @@
 #ifndef TESTS_CHILD_PROCESS_H_
 #define TESTS_CHILD_PROCESS_H_
 
+#include <sys/types.h>
+
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +30,10 @@ enum class Stdin {
 
 // Where the child's standard output goes.
 enum class Stdout {
-  kCaptured,  // A pipe read into `ProgramResult::out`.
-  kFull,      // /dev/full: every write fails with ENOSPC.
-  kClosed,    // No descriptor 1 at all: every write fails with EBADF.
+  kCaptured,    // A pipe read into `ProgramResult::out`.
+  kFull,        // /dev/full: every write fails with ENOSPC.
+  kClosed,      // No descriptor 1 at all: every write fails with EBADF.
+  kDescriptor,  // `RunOptions::outFd`, shared with the test.
 };
 
 // How the child is started.
@@ -37,6 +42,7 @@ struct RunOptions {
   Stdin in = Stdin::kEndOfFile;
   int inFd = -1;  // With Stdin::kDescriptor.
   Stdout out = Stdout::kCaptured;
+  int outFd = -1;                 // With Stdout::kDescriptor.
   bool emptyEnvironment = false;  // Otherwise the test's own environment.
 };
 
@@ -45,6 +51,25 @@ struct ProgramResult {
   int waitStatus = 0;  // As waitpid reports it.
   std::string out;
   std::string err;
+};
+
+// InputFile
+//
+// A temporary file holding "abc", to stand in for input that is not a
+// terminal. Its offset is shared with a program that reads it, so it tells
+// how much the program took.
+class InputFile {
+ public:
+  InputFile();
+
+  [[nodiscard]] int fd() const;
+  [[nodiscard]] off_t offset() const;
+
+ private:
+  struct Close {
+    void operator()(std::FILE* file) const;
+  };
+  std::unique_ptr<std::FILE, Close> file_;
 };
 
 // Runs `path` to completion. Fails the calling test (and returns what it has)

@@ -2,9 +2,11 @@
 // without a terminal: standard input at end of file unless a case says
 // otherwise.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -33,14 +35,7 @@ int exitCode(int waitStatus) {
 // that is not a terminal changes the output. Without a terminal the pause
 // takes one byte of input at most, and ends at once when there is none.
 TEST(DemoTest, WritesTheListingThenThePromptAndSucceeds) {
-  const auto close = [](std::FILE* f) { std::fclose(f); };
-  const std::unique_ptr<std::FILE, decltype(close)> file(std::tmpfile(), close);
-  ASSERT_NE(file, nullptr);
-  ASSERT_GE(std::fputs("abc", file.get()), 0);
-  ASSERT_EQ(std::fflush(file.get()), 0);
-  const int keys = ::fileno(file.get());
-  ASSERT_EQ(::lseek(keys, 0, SEEK_SET), 0);
-
+  const InputFile keys;
   struct Case {
     std::string label;
     std::vector<std::string> args;
@@ -64,18 +59,20 @@ TEST(DemoTest, WritesTheListingThenThePromptAndSucceeds) {
     options.args = c.args;
     options.emptyEnvironment = c.emptyEnvironment;
     options.in = c.in;
-    options.inFd = keys;
+    options.inFd = keys.fd();
     const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(exitCode(run.waitStatus), 0);
     if (c.in == Stdin::kDescriptor) {
       // The file offset is shared with the child: it moved by one byte.
-      EXPECT_EQ(::lseek(keys, 0, SEEK_CUR), 1);
+      EXPECT_EQ(keys.offset(), 1);
     }
   }
 }
 
+// Without a listing there is nothing to pause for: the program says so and
+// takes none of its input.
 TEST(DemoTest, ReportsAListingThatCouldNotBeWritten) {
   struct Case {
     std::string label;
@@ -87,12 +84,58 @@ TEST(DemoTest, ReportsAListingThatCouldNotBeWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    const InputFile keys;
     RunOptions options;
     options.out = c.out;
+    options.in = Stdin::kDescriptor;
+    options.inFd = keys.fd();
     const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
     EXPECT_EQ(exitCode(run.waitStatus), 1);
     EXPECT_EQ(run.err,
               "tree-demo: error writing the listing to standard output\n");
+    EXPECT_EQ(keys.offset(), 0) << "input was taken";
+  }
+}
+
+// The prompt and the closing newline count as much as the listing: a write of
+// either that fails is reported, and the program does not claim success. The
+// output is a non-blocking pipe with room for only part of the output, so the
+// write after that part fails with EAGAIN, as on a pipe whose reader has
+// fallen behind.
+TEST(DemoTest, ReportsAPromptThatCouldNotBeWritten) {
+  struct Case {
+    std::string label;
+    std::size_t room;
+  };
+  const std::string expected = golden();
+  const std::size_t listing = expected.find("Press any key");
+  const std::vector<Case> cases = {
+      {"no room for the prompt", listing},
+      {"no room for the closing newline", expected.size() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::array<int, 2> fds{-1, -1};
+    ASSERT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0);
+    const int capacity = ::fcntl(fds[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, static_cast<int>(c.room));
+    const std::string filler(static_cast<std::size_t>(capacity) - c.room, 'f');
+    ASSERT_EQ(::write(fds[1], filler.data(), filler.size()),
+              static_cast<ssize_t>(filler.size()));
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+
+    RunOptions options;
+    options.out = Stdout::kDescriptor;
+    options.outFd = fds[1];
+    const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
+    EXPECT_EQ(exitCode(run.waitStatus), 1);
+    EXPECT_EQ(run.err,
+              "tree-demo: error writing the prompt to standard output\n");
+    std::string written(static_cast<std::size_t>(capacity), '\0');
+    ASSERT_EQ(::read(fds[0], written.data(), written.size()), capacity);
+    EXPECT_EQ(written.substr(filler.size()), expected.substr(0, c.room));
+    ::close(fds[0]);
+    ::close(fds[1]);
   }
 }
 

@@ -3,9 +3,17 @@
 // -----------------------------------------------------------------------------
 //
 // This header defines `TerminalSession`, a test helper that runs a program on
-// a pseudo-terminal of its own, as if a person had started it in a terminal
-// window: the test types into it, reads what the terminal shows, and inspects
-// the terminal's settings while the program runs and after it has ended.
+// a pseudo-terminal of its own, as if a person had started it from a shell in
+// a terminal window: the test types into it, reads what it writes, sends it
+// signals, and inspects the terminal's settings while the program runs, while
+// it is stopped and after it has ended.
+//
+// A small stand-in for the shell leads the terminal's session and starts the
+// program as the foreground job, in a process group of its own, so that job
+// control works as it does under a real shell: the suspend key and SIGTSTP
+// stop the program (the kernel ignores stop signals sent to a process group
+// with no parent in its session), and SIGCONT continues it. The stand-in
+// reports every change in the program's state to the test.
 
 #ifndef TESTS_TERMINAL_SESSION_H_
 #define TESTS_TERMINAL_SESSION_H_
@@ -15,43 +23,89 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tree_test {
 
+// How the program is started on the terminal.
+struct TerminalOptions {
+  // Standard input: the terminal unless this is a descriptor of the test's
+  // (a file, a pipe, or the terminal opened anew with other flags), which the
+  // program then shares.
+  int inputFd = -1;
+  // Standard input: the terminal, opened anew with O_NONBLOCK, as a parent
+  // that shares the terminal may leave it. Overrides `inputFd`.
+  bool inputNonBlocking = false;
+  // Standard output: the terminal unless this is a descriptor of the test's.
+  int outputFd = -1;
+  // The shell starts the program with SIGINT ignored, as `nohup` or a shell
+  // script's background job would.
+  bool ignoreInterrupt = false;
+  // The terminal's interrupt key is turned off (`stty intr undef`).
+  bool interruptKeyDisabled = false;
+};
+
 // TerminalSession
 //
-// Starts `path` with the terminal as its controlling terminal and as its
-// standard input, output and error. The test keeps the terminal's own end
+// Starts `path` as described above. The test keeps the terminal's own end
 // open, so its settings stay readable after the program has gone. A program
 // still running when the session ends is killed.
 class TerminalSession {
  public:
-  explicit TerminalSession(const std::string& path);
+  explicit TerminalSession(const std::string& path,
+                           const TerminalOptions& options = {});
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   TerminalSession(TerminalSession&&) = delete;
   TerminalSession& operator=(TerminalSession&&) = delete;
   ~TerminalSession();
 
-  // Whether the terminal and the program could be set up.
-  [[nodiscard]] bool started() const { return pid_ > 0; }
+  // Whether the terminal, the shell and the program could be set up.
+  [[nodiscard]] bool started() const { return program_ > 0; }
 
   // Reads what the terminal shows until `text` appears in it, for at most
-  // `limit`. Returns whether it appeared.
+  // `limit`. Returns whether it did.
   bool waitFor(std::string_view text, std::chrono::milliseconds limit);
 
-  // Everything the terminal has shown so far.
+  // Everything the terminal has shown so far, with its own line ends.
   [[nodiscard]] const std::string& screen() const { return screen_; }
 
   // Types `keys` as one burst, the way a terminal sends one key press.
   void type(std::string_view keys) const;
 
+  // Sends `sig` to the program, as `kill` from another terminal would.
+  void signal(int sig) const;
+
+  // Waits at most `limit` for the program's next change of state (stopped,
+  // continued, ended) and returns its wait status; empty if none came.
+  std::optional<int> waitForChange(std::chrono::milliseconds limit);
+
   // Waits at most `limit` for the program to end and returns its wait status,
   // after reading whatever it wrote last; empty if it is still running.
   std::optional<int> waitForExit(std::chrono::milliseconds limit);
+
+  // Waits at most `limit` until the program is asleep in the kernel (waiting,
+  // not running). Returns whether it was.
+  [[nodiscard]] bool waitUntilAsleep(std::chrono::milliseconds limit) const;
+
+  // Whether the program is asleep right now.
+  [[nodiscard]] bool asleep() const;
+
+  // Waits at most `limit` until the terminal's settings satisfy `pred`.
+  template <typename Pred>
+  bool waitForSettings(Pred pred, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred(settings())) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return false;
+      }
+      pause();
+    }
+    return true;
+  }
 
   // The terminal's current settings.
   [[nodiscard]] termios settings() const;
@@ -59,14 +113,28 @@ class TerminalSession {
   // Bytes typed but not read by the program.
   [[nodiscard]] std::size_t unreadInput() const;
 
+  // The file status flags (fcntl F_GETFL) of the non-blocking terminal
+  // descriptor that the program shares with the test.
+  [[nodiscard]] int nonBlockingInputFlags() const;
+
  private:
-  // Reads one chunk, waiting at most `limit` for it; false if none came.
-  bool readAvailable(std::chrono::milliseconds limit);
+  // Reads what the terminal shows, waiting at most `limit` for it; false if
+  // nothing came.
+  bool readScreen(std::chrono::milliseconds limit);
+  // Reads the shell's reports that have arrived; false if none came.
+  bool readReports(std::chrono::milliseconds limit);
+  // A short wait between two looks at the program's state.
+  static void pause();
 
   int master_ = -1;
   int slave_ = -1;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
+  int nonBlockingInput_ = -1;
+  int reports_ = -1;  // The shell's reports: the program's pid, statuses.
+  pid_t shell_ = -1;
+  pid_t program_ = -1;
+  std::string pendingReports_;  // Bytes of a report not yet complete.
+  std::deque<int> changes_;     // Reported, not yet taken by the test.
+  std::optional<int> exitStatus_;
   std::string screen_;
 };
 

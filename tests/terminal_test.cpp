@@ -1,12 +1,24 @@
-// Tests of the key-press wait as a person meets it: tree-demo run on a
-// terminal of its own, with keys typed into it.
+// Tests of the key-press wait as a person meets it: tree-demo started from a
+// shell on a terminal of its own, with keys typed into it and signals sent to
+// it, and with pipes or a file in place of the terminal on one side.
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/child_process.h"
 #include "tests/terminal_session.h"
 
 namespace tree_test {
@@ -26,6 +39,15 @@ using std::chrono_literals::operator""s;
 // Generous, so that a slow or sanitized build never fails on time alone.
 constexpr auto kLimit = 20s;
 constexpr std::string_view kPrompt = "Press any key to continue . . . ";
+constexpr std::string_view kLastLine = "|Total: 122507467\r\n";
+// The listing's length: the golden output up to the prompt.
+constexpr std::size_t kListingSize = 229;
+
+std::string golden() {
+  std::ifstream in(TREE_GOLDEN_OUTPUT, std::ios::binary);
+  EXPECT_TRUE(in.is_open()) << TREE_GOLDEN_OUTPUT;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
@@ -33,27 +55,160 @@ bool sameSettings(const termios& a, const termios& b) {
          std::ranges::equal(a.c_cc, b.c_cc);
 }
 
-// The whole listing has been shown, and the program now waits for a key with
-// the terminal in single-key mode.
+bool singleKeyMode(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
+
+std::string describe(int status) {
+  if (WIFEXITED(status)) {
+    return "exited with " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) {
+    return std::string("killed by ") + ::strsignal(WTERMSIG(status));
+  }
+  if (WIFSTOPPED(status)) {
+    return std::string("stopped by ") + ::strsignal(WSTOPSIG(status));
+  }
+  return WIFCONTINUED(status) ? "continued"
+                              : "status " + std::to_string(status);
+}
+
+// Both ends close on exec, so a program gets only the copy it is handed.
+struct Pipe {
+  Pipe() {
+    EXPECT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  Pipe(Pipe&&) = delete;
+  Pipe& operator=(Pipe&&) = delete;
+  ~Pipe() {
+    for (const int fd : fds) {
+      ::close(fd);
+    }
+  }
+  [[nodiscard]] int readEnd() const { return fds[0]; }
+  [[nodiscard]] int writeEnd() const { return fds[1]; }
+  [[nodiscard]] std::size_t unread() const {
+    int n = 0;
+    EXPECT_EQ(::ioctl(readEnd(), FIONREAD, &n), 0);
+    return static_cast<std::size_t>(n);
+  }
+  // Takes whatever the pipe holds now, without waiting for more.
+  [[nodiscard]] std::string take() const {
+    std::string taken(unread(), '\0');
+    if (!taken.empty()) {
+      EXPECT_EQ(::read(readEnd(), taken.data(), taken.size()),
+                static_cast<ssize_t>(taken.size()));
+    }
+    return taken;
+  }
+
+  std::array<int, 2> fds{-1, -1};
+};
+
+// Polls `done` every millisecond, for at most kLimit.
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// The whole listing has been shown, the terminal was in single-key mode by
+// the time the prompt appeared, and the program now sleeps, waiting.
 void expectWaitingAtThePrompt(TerminalSession& session) {
   ASSERT_TRUE(session.waitFor(kPrompt, kLimit)) << session.screen();
-  EXPECT_NE(session.screen().find("|Total: 122507467\r\n"), std::string::npos);
+  EXPECT_TRUE(singleKeyMode(session.settings()))
+      << "the prompt came before single-key mode";
+  EXPECT_NE(session.screen().find(kLastLine), std::string::npos);
+  EXPECT_TRUE(session.waitUntilAsleep(kLimit)) << "never slept: spinning?";
+  const std::optional<int> change = session.waitForChange(0ms);
+  EXPECT_FALSE(change.has_value()) << "did not wait: " << describe(*change);
+}
 
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(session.waitForExit(0ms).has_value()) << "did not wait";
-  const termios waiting = session.settings();
-  EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO | ISIG), 0U);
+// What the terminal showed after the prompt.
+std::string afterPrompt(const TerminalSession& session) {
+  const std::string& screen = session.screen();
+  const std::size_t at = screen.find(kPrompt);
+  return at == std::string::npos ? screen : screen.substr(at + kPrompt.size());
+}
+
+// A wait that a key ended: status 0, the newline the only thing shown after
+// the prompt (no key was echoed), the terminal's settings as they were, and
+// nothing typed left over for the shell.
+void expectEndedByAKey(TerminalSession& session, const termios& before) {
+  const std::optional<int> status = session.waitForExit(kLimit);
+  ASSERT_TRUE(status.has_value()) << "still waiting";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << describe(*status);
+  EXPECT_EQ(afterPrompt(session), "\r\n");
+  EXPECT_TRUE(sameSettings(session.settings(), before));
+  EXPECT_EQ(session.unreadInput(), 0U) << "typed bytes left for the shell";
+}
+
+// A paste of many lines, each of which a shell would run.
+std::string paste(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += "echo leaked " + std::to_string(i) + "\n";
+  }
+  return text;
 }
 
 TEST(TerminalTest, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
   struct Case {
     std::string label;
+    TerminalOptions options;
     std::string keys;
   };
+  TerminalOptions noInterruptKey;
+  noInterruptKey.interruptKeyDisabled = true;
+  TerminalOptions nonBlocking;
+  nonBlocking.inputNonBlocking = true;
   const std::vector<Case> cases = {
-      {"a letter", "x"},
-      {"Enter", "\r"},
-      {"an arrow key, several bytes", "\x1b[A"},
+      {"a letter", {}, "x"},
+      {"Enter", {}, "\r"},
+      {"an arrow key, several bytes", {}, "\x1b[A"},
+      {"a long paste in one burst", {}, "x" + paste(150)},
+      {"the interrupt key when it is turned off", noInterruptKey, "\x03"},
+      {"a letter on a non-blocking terminal", nonBlocking, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TerminalSession session(TREE_DEMO_PATH, c.options);
+    ASSERT_TRUE(session.started());
+    const termios before = session.settings();
+    expectWaitingAtThePrompt(session);
+
+    session.type(c.keys);
+    expectEndedByAKey(session, before);
+    if (c.options.inputNonBlocking) {
+      EXPECT_NE(session.nonBlockingInputFlags() & O_NONBLOCK, 0)
+          << "the shared descriptor's flags were changed";
+    }
+  }
+}
+
+// Input that keeps coming after the key, with gaps shorter than the quiet
+// time, is taken and dropped too.
+TEST(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> bursts;
+    std::chrono::milliseconds gap;  // After one burst has been read.
+  };
+  const std::vector<Case> cases = {
+      {"an escape sequence split over a slow link", {"\x1b", "[A"}, 30ms},
+      {"a paste in several bursts",
+       {"x" + paste(40), paste(40), paste(40)},
+       0ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -62,30 +217,235 @@ TEST(TerminalTest, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
     const termios before = session.settings();
     expectWaitingAtThePrompt(session);
 
-    session.type(c.keys);
-    const std::optional<int> status = session.waitForExit(kLimit);
-    ASSERT_TRUE(status.has_value()) << "still waiting after a key";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-
-    // After the prompt comes only the newline: the key was not echoed.
-    const std::string& screen = session.screen();
-    EXPECT_EQ(screen.substr(screen.find(kPrompt) + kPrompt.size()), "\r\n");
-    EXPECT_TRUE(sameSettings(session.settings(), before));
-    EXPECT_EQ(session.unreadInput(), 0U) << "key bytes left for the shell";
+    for (std::size_t i = 0; i < c.bursts.size(); ++i) {
+      if (i > 0) {
+        ASSERT_TRUE(eventually([&] { return session.unreadInput() == 0; }));
+        std::this_thread::sleep_for(c.gap);
+        ASSERT_FALSE(session.waitForChange(0ms).has_value())
+            << "the wait ended before burst " << i;
+      }
+      session.type(c.bursts[i]);
+    }
+    expectEndedByAKey(session, before);
   }
 }
 
-TEST(TerminalTest, InterruptKeyEndsTheProgramBySigintAndRestoresTheTerminal) {
-  TerminalSession session(TREE_DEMO_PATH);
+// The interrupt and quit keys, and the signals that end a program from
+// outside, end it by that signal, as a shell expects, once the terminal's
+// settings are back.
+TEST(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
+  struct Case {
+    std::string label;
+    std::function<void(TerminalSession&, const termios&)> act;
+    int signal;
+  };
+  const auto typeKey = [](int index) {
+    return [index](TerminalSession& s, const termios& t) {
+      s.type(keyOf(t.c_cc[index]));
+    };
+  };
+  const auto send = [](int sig) {
+    return [sig](TerminalSession& s, const termios&) { s.signal(sig); };
+  };
+  const std::vector<Case> cases = {
+      {"the interrupt key", typeKey(VINTR), SIGINT},
+      {"the quit key", typeKey(VQUIT), SIGQUIT},
+      {"the interrupt key right after a letter, in one burst",
+       [](TerminalSession& s, const termios& t) {
+         s.type("x" + keyOf(t.c_cc[VINTR]));
+       },
+       SIGINT},
+      {"SIGHUP", send(SIGHUP), SIGHUP},
+      {"SIGINT", send(SIGINT), SIGINT},
+      {"SIGQUIT", send(SIGQUIT), SIGQUIT},
+      {"SIGTERM", send(SIGTERM), SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TerminalSession session(TREE_DEMO_PATH);
+    ASSERT_TRUE(session.started());
+    const termios before = session.settings();
+    expectWaitingAtThePrompt(session);
+
+    c.act(session, before);
+    const std::optional<int> status = session.waitForExit(kLimit);
+    ASSERT_TRUE(status.has_value()) << "still waiting";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
+        << describe(*status);
+    EXPECT_TRUE(sameSettings(session.settings(), before));
+    EXPECT_EQ(session.unreadInput(), 0U);
+  }
+}
+
+// Suspended, the program leaves the terminal as it found it; continued, it
+// takes single-key mode again and keeps waiting.
+TEST(TerminalTest, SuspendStopsWithTheTerminalRestoredAndContinueWaitsAgain) {
+  struct Case {
+    std::string label;
+    std::function<void(TerminalSession&, const termios&)> act;
+  };
+  const std::vector<Case> cases = {
+      {"the suspend key",
+       [](TerminalSession& s, const termios& t) {
+         s.type(keyOf(t.c_cc[VSUSP]));
+       }},
+      {"SIGTSTP",
+       [](TerminalSession& s, const termios&) { s.signal(SIGTSTP); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TerminalSession session(TREE_DEMO_PATH);
+    ASSERT_TRUE(session.started());
+    const termios before = session.settings();
+    expectWaitingAtThePrompt(session);
+
+    c.act(session, before);
+    const std::optional<int> stopped = session.waitForChange(kLimit);
+    ASSERT_TRUE(stopped.has_value()) << "not stopped";
+    ASSERT_TRUE(WIFSTOPPED(*stopped) && WSTOPSIG(*stopped) == SIGTSTP)
+        << describe(*stopped);
+    EXPECT_TRUE(sameSettings(session.settings(), before));
+
+    session.signal(SIGCONT);
+    const std::optional<int> continued = session.waitForChange(kLimit);
+    ASSERT_TRUE(continued.has_value() && WIFCONTINUED(*continued));
+    EXPECT_TRUE(session.waitForSettings(singleKeyMode, kLimit))
+        << "single-key mode not taken again";
+    EXPECT_TRUE(session.waitUntilAsleep(kLimit));
+    EXPECT_FALSE(session.waitForChange(0ms).has_value()) << "stopped waiting";
+
+    session.type("x");
+    expectEndedByAKey(session, before);
+  }
+}
+
+// A signal that the shell left ignored stays ignored: the interrupt key does
+// not end the program, and the next key ends the wait as usual.
+TEST(TerminalTest, InterruptIgnoredByTheParentStaysIgnored) {
+  TerminalOptions options;
+  options.ignoreInterrupt = true;
+  TerminalSession session(TREE_DEMO_PATH, options);
   ASSERT_TRUE(session.started());
   const termios before = session.settings();
   expectWaitingAtThePrompt(session);
 
-  session.type(std::string(1, static_cast<char>(before.c_cc[VINTR])));
+  session.type(keyOf(before.c_cc[VINTR]));
+  // Nothing should happen, so nothing can be waited for but time: longer
+  // than the quiet time, in case the key were taken as the key.
+  const std::optional<int> change = session.waitForChange(500ms);
+  EXPECT_FALSE(change.has_value()) << describe(*change);
+  EXPECT_TRUE(singleKeyMode(session.settings()));
+
+  session.type("x");
+  expectEndedByAKey(session, before);
+}
+
+// Standard output a pipe, standard input the terminal: the listing and the
+// prompt go down the pipe, byte for byte, and the key is taken as usual. The
+// pipe is filled beforehand so that the prompt's write blocks: that holds the
+// program just after the listing, where the terminal must already be in
+// single-key mode.
+TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
+  Pipe out;
+  const int capacity = ::fcntl(out.writeEnd(), F_GETPIPE_SZ);
+  ASSERT_GT(capacity, static_cast<int>(kListingSize));
+  const std::string filler(static_cast<std::size_t>(capacity) - kListingSize,
+                           'f');
+  ASSERT_EQ(::write(out.writeEnd(), filler.data(), filler.size()),
+            static_cast<ssize_t>(filler.size()));
+
+  TerminalOptions options;
+  options.outputFd = out.writeEnd();
+  TerminalSession session(TREE_DEMO_PATH, options);
+  ASSERT_TRUE(session.started());
+  const termios before = session.settings();
+
+  ASSERT_TRUE(eventually(
+      [&] { return out.unread() == static_cast<std::size_t>(capacity); }));
+  ASSERT_TRUE(session.waitUntilAsleep(kLimit));
+  EXPECT_TRUE(singleKeyMode(session.settings()))
+      << "the prompt came before single-key mode";
+  std::string written = out.take().substr(filler.size());
+  ASSERT_TRUE(eventually([&] {
+    written += out.take();
+    return written.size() == golden().size() - 1;
+  }));
+  ASSERT_TRUE(session.waitUntilAsleep(kLimit));
+
+  session.type("x");
   const std::optional<int> status = session.waitForExit(kLimit);
-  ASSERT_TRUE(status.has_value()) << "still waiting after the interrupt key";
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+  ASSERT_TRUE(status.has_value()) << "still waiting";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << describe(*status);
+  EXPECT_EQ(written + out.take(), golden());
+  EXPECT_EQ(session.screen(), "") << "the key was echoed";
   EXPECT_TRUE(sameSettings(session.settings(), before));
+  EXPECT_EQ(session.unreadInput(), 0U);
+}
+
+// Standard output the terminal, standard input a file: the terminal is left
+// alone, and exactly one byte of the file is taken.
+TEST(TerminalTest, InputFromAFileWithOutputToTheTerminal) {
+  const InputFile keys;
+  TerminalOptions options;
+  options.inputFd = keys.fd();
+  TerminalSession session(TREE_DEMO_PATH, options);
+  ASSERT_TRUE(session.started());
+  const termios before = session.settings();
+
+  const std::optional<int> status = session.waitForExit(kLimit);
+  ASSERT_TRUE(status.has_value()) << "still waiting";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << describe(*status);
+  EXPECT_EQ(afterPrompt(session), "\r\n");
+  EXPECT_EQ(keys.offset(), 1);
+  EXPECT_TRUE(sameSettings(session.settings(), before));
+}
+
+// Pipes on both sides: the prompt is out before the program blocks on its
+// input, exactly one byte is taken, and a non-blocking pipe is waited on
+// without spinning and keeps its flags.
+TEST(PipeTest, PromptIsOutBeforeTheWaitAndOneByteEndsIt) {
+  struct Case {
+    std::string label;
+    bool nonBlocking;
+  };
+  const std::vector<Case> cases = {
+      {"a blocking pipe", false},
+      {"a non-blocking pipe", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Pipe in;
+    Pipe out;
+    if (c.nonBlocking) {
+      ASSERT_EQ(::fcntl(in.readEnd(), F_SETFL, O_NONBLOCK), 0);
+    }
+    const int flags = ::fcntl(in.readEnd(), F_GETFL);
+    TerminalOptions options;
+    options.inputFd = in.readEnd();
+    options.outputFd = out.writeEnd();
+    TerminalSession session(TREE_DEMO_PATH, options);
+    ASSERT_TRUE(session.started());
+
+    std::string written;
+    ASSERT_TRUE(eventually([&] {
+      written += out.take();
+      return written.ends_with(kPrompt);
+    })) << written;
+    EXPECT_TRUE(session.waitUntilAsleep(kLimit)) << "never slept: spinning?";
+    const std::optional<int> change = session.waitForChange(0ms);
+    ASSERT_FALSE(change.has_value()) << "did not wait: " << describe(*change);
+
+    ASSERT_EQ(::write(in.writeEnd(), "ab", 2), 2);
+    const std::optional<int> status = session.waitForExit(kLimit);
+    ASSERT_TRUE(status.has_value()) << "still waiting";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << describe(*status);
+    EXPECT_EQ(written + out.take(), golden());
+    EXPECT_EQ(in.take(), "b");
+    EXPECT_EQ(::fcntl(in.readEnd(), F_GETFL), flags);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#include <cstdlib>
+
+#include "app/console_pause.h"
+
+namespace app {
+
+void pauseConsole() {
+  // What the command prints and how it waits belong to the command processor;
+  // its result says nothing the demonstration could act on.
+  static_cast<void>(std::system("pause"));
+}
+
+}  // namespace app
