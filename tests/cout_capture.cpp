@@ -26,7 +26,7 @@ std::vector<std::size_t> CoutCapture::lineEnds() const {
 }
 
 int CoutCapture::RecordingBuffer::sync() {
-  flushes_.push_back(str().size());
+  flushes_.push_back(view().size());
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cout_capture.h"
+#include "tests/destruction_probe.h"
 #include "tree/component.h"
 #include "tree/file.h"
 
@@ -229,34 +230,16 @@ TEST_F(DirectoryTest, AddRefusesANullChildAndKeepsTheDirectoryAsItWas) {
   EXPECT_EQ(out_.text(), before + before);
 }
 
-// A node that records when it is destroyed, to observe the order in which a
-// directory lets its children go.
-class Probe final : public Component {
- public:
-  Probe(std::string name, std::vector<std::string>& log)
-      : Component(std::move(name), 0), log_(log) {}
-  Probe(const Probe&) = delete;
-  Probe& operator=(const Probe&) = delete;
-  Probe(Probe&&) = delete;
-  Probe& operator=(Probe&&) = delete;
-  ~Probe() override { log_.push_back(getName()); }
-
-  std::int32_t show() override { return 0; }
-
- private:
-  std::vector<std::string>& log_;
-};
-
 TEST_F(DirectoryTest, DestroysChildrenFirstToLastDepthFirst) {
   std::vector<std::string> log;
   {
     Directory root("Root", 0);
-    root.add(std::make_unique<Probe>("a", log));
+    root.add(std::make_unique<tree_test::DestructionProbe>("a", log));
     auto sub = directory("Sub", 1);
-    sub->add(std::make_unique<Probe>("b", log));
-    sub->add(std::make_unique<Probe>("c", log));
+    sub->add(std::make_unique<tree_test::DestructionProbe>("b", log));
+    sub->add(std::make_unique<tree_test::DestructionProbe>("c", log));
     root.add(std::move(sub));
-    root.add(std::make_unique<Probe>("d", log));
+    root.add(std::make_unique<tree_test::DestructionProbe>("d", log));
   }
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(out_.text(), "");
