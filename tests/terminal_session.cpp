@@ -130,6 +130,7 @@ TerminalSession::TerminalSession(const std::string& path,
     current.c_cc[VINTR] = _POSIX_VDISABLE;
     EXPECT_EQ(::tcsetattr(slave_, TCSANOW, &current), 0);
   }
+  initial_ = settings();
   TerminalOptions effective = options;
   if (options.inputNonBlocking) {
     nonBlockingInput_ =
@@ -190,17 +191,16 @@ bool TerminalSession::readScreen(std::chrono::milliseconds limit) {
   return readInto(master_, screen_, limit);
 }
 
-bool TerminalSession::readReports(std::chrono::milliseconds limit) {
-  if (!readInto(reports_, pendingReports_, limit)) {
-    return false;
-  }
+void TerminalSession::readReports(std::chrono::milliseconds limit) {
+  readInto(reports_, pendingReports_, limit);
+  // The constructor may have read reports along with the pid, so what is
+  // pending is parsed even when nothing new came.
   while (pendingReports_.size() >= sizeof(int)) {
     int status = 0;
     std::memcpy(&status, pendingReports_.data(), sizeof status);
     pendingReports_.erase(0, sizeof status);
     changes_.push_back(status);
   }
-  return true;
 }
 
 bool TerminalSession::waitFor(std::string_view text,

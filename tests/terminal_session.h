@@ -110,6 +110,9 @@ class TerminalSession {
   // The terminal's current settings.
   [[nodiscard]] termios settings() const;
 
+  // The terminal's settings as they were before the program started.
+  [[nodiscard]] const termios& initialSettings() const { return initial_; }
+
   // Bytes typed but not read by the program.
   [[nodiscard]] std::size_t unreadInput() const;
 
@@ -121,14 +124,15 @@ class TerminalSession {
   // Reads what the terminal shows, waiting at most `limit` for it; false if
   // nothing came.
   bool readScreen(std::chrono::milliseconds limit);
-  // Reads the shell's reports that have arrived; false if none came.
-  bool readReports(std::chrono::milliseconds limit);
+  // Takes the shell's reports, waiting at most `limit` for one to arrive.
+  void readReports(std::chrono::milliseconds limit);
   // A short wait between two looks at the program's state.
   static void pause();
 
   int master_ = -1;
   int slave_ = -1;
   int nonBlockingInput_ = -1;
+  termios initial_{};
   int reports_ = -1;  // The shell's reports: the program's pid, statuses.
   pid_t shell_ = -1;
   pid_t program_ = -1;

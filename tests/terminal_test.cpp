@@ -49,10 +49,31 @@ std::string golden() {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::ranges::equal(a.c_cc, b.c_cc);
+testing::AssertionResult sameSettings(const termios& now,
+                                      const termios& before) {
+  std::string differences;
+  const auto compare = [&differences](const char* field, tcflag_t a,
+                                      tcflag_t b) {
+    if (a != b) {
+      differences += std::string(" ") + field + " " + std::to_string(b) +
+                     " -> " + std::to_string(a);
+    }
+  };
+  compare("c_iflag", now.c_iflag, before.c_iflag);
+  compare("c_oflag", now.c_oflag, before.c_oflag);
+  compare("c_cflag", now.c_cflag, before.c_cflag);
+  compare("c_lflag", now.c_lflag, before.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (now.c_cc[i] != before.c_cc[i]) {
+      differences += " c_cc[" + std::to_string(i) + "] " +
+                     std::to_string(before.c_cc[i]) + " -> " +
+                     std::to_string(now.c_cc[i]);
+    }
+  }
+  if (differences.empty()) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "settings changed:" << differences;
 }
 
 bool singleKeyMode(const termios& t) {
@@ -184,7 +205,7 @@ TEST(TerminalTest, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
     SCOPED_TRACE(c.label);
     TerminalSession session(TREE_DEMO_PATH, c.options);
     ASSERT_TRUE(session.started());
-    const termios before = session.settings();
+    const termios& before = session.initialSettings();
     expectWaitingAtThePrompt(session);
 
     session.type(c.keys);
@@ -214,7 +235,7 @@ TEST(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
     SCOPED_TRACE(c.label);
     TerminalSession session(TREE_DEMO_PATH);
     ASSERT_TRUE(session.started());
-    const termios before = session.settings();
+    const termios& before = session.initialSettings();
     expectWaitingAtThePrompt(session);
 
     for (std::size_t i = 0; i < c.bursts.size(); ++i) {
@@ -264,7 +285,7 @@ TEST(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
     SCOPED_TRACE(c.label);
     TerminalSession session(TREE_DEMO_PATH);
     ASSERT_TRUE(session.started());
-    const termios before = session.settings();
+    const termios& before = session.initialSettings();
     expectWaitingAtThePrompt(session);
 
     c.act(session, before);
@@ -296,7 +317,7 @@ TEST(TerminalTest, SuspendStopsWithTheTerminalRestoredAndContinueWaitsAgain) {
     SCOPED_TRACE(c.label);
     TerminalSession session(TREE_DEMO_PATH);
     ASSERT_TRUE(session.started());
-    const termios before = session.settings();
+    const termios& before = session.initialSettings();
     expectWaitingAtThePrompt(session);
 
     c.act(session, before);
@@ -326,7 +347,7 @@ TEST(TerminalTest, InterruptIgnoredByTheParentStaysIgnored) {
   options.ignoreInterrupt = true;
   TerminalSession session(TREE_DEMO_PATH, options);
   ASSERT_TRUE(session.started());
-  const termios before = session.settings();
+  const termios& before = session.initialSettings();
   expectWaitingAtThePrompt(session);
 
   session.type(keyOf(before.c_cc[VINTR]));
@@ -358,7 +379,7 @@ TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
   options.outputFd = out.writeEnd();
   TerminalSession session(TREE_DEMO_PATH, options);
   ASSERT_TRUE(session.started());
-  const termios before = session.settings();
+  const termios& before = session.initialSettings();
 
   ASSERT_TRUE(eventually(
       [&] { return out.unread() == static_cast<std::size_t>(capacity); }));
@@ -391,7 +412,7 @@ TEST(TerminalTest, InputFromAFileWithOutputToTheTerminal) {
   options.inputFd = keys.fd();
   TerminalSession session(TREE_DEMO_PATH, options);
   ASSERT_TRUE(session.started());
-  const termios before = session.settings();
+  const termios& before = session.initialSettings();
 
   const std::optional<int> status = session.waitForExit(kLimit);
   ASSERT_TRUE(status.has_value()) << "still waiting";
