@@ -15,36 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/pipe.h"
+
 namespace tree_test {
 namespace {
-
-// Both ends are close-on-exec, so the child holds only the copies that the
-// spawn actions put on its standard descriptors.
-struct Pipe {
-  Pipe() {
-    EXPECT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  Pipe(Pipe&&) = delete;
-  Pipe& operator=(Pipe&&) = delete;
-  ~Pipe() {
-    closeEnd(0);
-    closeEnd(1);
-  }
-
-  void closeEnd(int end) {
-    int& fd = fds.at(static_cast<std::size_t>(end));
-    if (fd >= 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  [[nodiscard]] int readEnd() const { return fds[0]; }
-  [[nodiscard]] int writeEnd() const { return fds[1]; }
-
-  std::array<int, 2> fds{-1, -1};
-};
 
 // Reads every open pipe until each reports end of file, so that neither the
 // child nor the test blocks on a full pipe.
@@ -145,8 +119,8 @@ ProgramResult runProgram(const std::string& path, const RunOptions& options) {
   const int spawned =
       ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
-  out.closeEnd(1);
-  err.closeEnd(1);
+  out.closeWriteEnd();
+  err.closeWriteEnd();
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << path << ": " << std::strerror(spawned);
     return result;

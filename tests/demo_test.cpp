@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
+#include "tests/pipe.h"
 
 namespace tree_test {
 namespace {
@@ -115,27 +116,18 @@ TEST(DemoTest, ReportsAPromptThatCouldNotBeWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    std::array<int, 2> fds{-1, -1};
-    ASSERT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0);
-    const int capacity = ::fcntl(fds[1], F_GETPIPE_SZ);
-    ASSERT_GT(capacity, static_cast<int>(c.room));
-    const std::string filler(static_cast<std::size_t>(capacity) - c.room, 'f');
-    ASSERT_EQ(::write(fds[1], filler.data(), filler.size()),
-              static_cast<ssize_t>(filler.size()));
-    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    const Pipe out;
+    const std::size_t filler = out.fillLeaving(c.room);
+    ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
 
     RunOptions options;
     options.out = Stdout::kDescriptor;
-    options.outFd = fds[1];
+    options.outFd = out.writeEnd();
     const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
     EXPECT_EQ(exitCode(run.waitStatus), 1);
     EXPECT_EQ(run.err,
               "tree-demo: error writing the prompt to standard output\n");
-    std::string written(static_cast<std::size_t>(capacity), '\0');
-    ASSERT_EQ(::read(fds[0], written.data(), written.size()), capacity);
-    EXPECT_EQ(written.substr(filler.size()), expected.substr(0, c.room));
-    ::close(fds[0]);
-    ::close(fds[1]);
+    EXPECT_EQ(out.take().substr(filler), expected.substr(0, c.room));
   }
 }
 

@@ -20,14 +20,17 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
+#include "tests/pipe.h"
 #include "tests/terminal_session.h"
 
 namespace tree_test {
@@ -63,11 +66,13 @@ testing::AssertionResult sameSettings(const termios& now,
   compare("c_oflag", now.c_oflag, before.c_oflag);
   compare("c_cflag", now.c_cflag, before.c_cflag);
   compare("c_lflag", now.c_lflag, before.c_lflag);
-  for (std::size_t i = 0; i < NCCS; ++i) {
-    if (now.c_cc[i] != before.c_cc[i]) {
+  const std::span<const cc_t> keysNow(now.c_cc);
+  const std::span<const cc_t> keysBefore(before.c_cc);
+  for (std::size_t i = 0; i < keysNow.size(); ++i) {
+    if (keysNow[i] != keysBefore[i]) {
       differences += " c_cc[" + std::to_string(i) + "] " +
-                     std::to_string(before.c_cc[i]) + " -> " +
-                     std::to_string(now.c_cc[i]);
+                     std::to_string(keysBefore[i]) + " -> " +
+                     std::to_string(keysNow[i]);
     }
   }
   if (differences.empty()) {
@@ -95,40 +100,6 @@ std::string describe(int status) {
   return WIFCONTINUED(status) ? "continued"
                               : "status " + std::to_string(status);
 }
-
-// Both ends close on exec, so a program gets only the copy it is handed.
-struct Pipe {
-  Pipe() {
-    EXPECT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  Pipe(Pipe&&) = delete;
-  Pipe& operator=(Pipe&&) = delete;
-  ~Pipe() {
-    for (const int fd : fds) {
-      ::close(fd);
-    }
-  }
-  [[nodiscard]] int readEnd() const { return fds[0]; }
-  [[nodiscard]] int writeEnd() const { return fds[1]; }
-  [[nodiscard]] std::size_t unread() const {
-    int n = 0;
-    EXPECT_EQ(::ioctl(readEnd(), FIONREAD, &n), 0);
-    return static_cast<std::size_t>(n);
-  }
-  // Takes whatever the pipe holds now, without waiting for more.
-  [[nodiscard]] std::string take() const {
-    std::string taken(unread(), '\0');
-    if (!taken.empty()) {
-      EXPECT_EQ(::read(readEnd(), taken.data(), taken.size()),
-                static_cast<ssize_t>(taken.size()));
-    }
-    return taken;
-  }
-
-  std::array<int, 2> fds{-1, -1};
-};
 
 // Polls `done` every millisecond, for at most kLimit.
 bool eventually(const std::function<bool()>& done) {
@@ -172,6 +143,21 @@ void expectEndedByAKey(TerminalSession& session, const termios& before) {
   EXPECT_EQ(afterPrompt(session), "\r\n");
   EXPECT_TRUE(sameSettings(session.settings(), before));
   EXPECT_EQ(session.unreadInput(), 0U) << "typed bytes left for the shell";
+}
+
+// Something done to a waiting program: a key typed or a signal sent.
+using Act = std::function<void(TerminalSession&)>;
+
+// Types the terminal's key `c_cc[index]` (VINTR, VQUIT, VSUSP), right after
+// `first` in the same burst.
+Act typeKey(std::size_t index, std::string first = "") {
+  return [index, first = std::move(first)](TerminalSession& session) {
+    session.type(first + keyOf(session.initialSettings().c_cc[index]));
+  };
+}
+
+Act send(int sig) {
+  return [sig](TerminalSession& session) { session.signal(sig); };
 }
 
 // A paste of many lines, each of which a shell would run.
@@ -257,25 +243,14 @@ TEST(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
 TEST(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
   struct Case {
     std::string label;
-    std::function<void(TerminalSession&, const termios&)> act;
+    Act act;
     int signal;
-  };
-  const auto typeKey = [](int index) {
-    return [index](TerminalSession& s, const termios& t) {
-      s.type(keyOf(t.c_cc[index]));
-    };
-  };
-  const auto send = [](int sig) {
-    return [sig](TerminalSession& s, const termios&) { s.signal(sig); };
   };
   const std::vector<Case> cases = {
       {"the interrupt key", typeKey(VINTR), SIGINT},
       {"the quit key", typeKey(VQUIT), SIGQUIT},
       {"the interrupt key right after a letter, in one burst",
-       [](TerminalSession& s, const termios& t) {
-         s.type("x" + keyOf(t.c_cc[VINTR]));
-       },
-       SIGINT},
+       typeKey(VINTR, "x"), SIGINT},
       {"SIGHUP", send(SIGHUP), SIGHUP},
       {"SIGINT", send(SIGINT), SIGINT},
       {"SIGQUIT", send(SIGQUIT), SIGQUIT},
@@ -288,7 +263,7 @@ TEST(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
     const termios& before = session.initialSettings();
     expectWaitingAtThePrompt(session);
 
-    c.act(session, before);
+    c.act(session);
     const std::optional<int> status = session.waitForExit(kLimit);
     ASSERT_TRUE(status.has_value()) << "still waiting";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
@@ -303,15 +278,11 @@ TEST(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
 TEST(TerminalTest, SuspendStopsWithTheTerminalRestoredAndContinueWaitsAgain) {
   struct Case {
     std::string label;
-    std::function<void(TerminalSession&, const termios&)> act;
+    Act act;
   };
   const std::vector<Case> cases = {
-      {"the suspend key",
-       [](TerminalSession& s, const termios& t) {
-         s.type(keyOf(t.c_cc[VSUSP]));
-       }},
-      {"SIGTSTP",
-       [](TerminalSession& s, const termios&) { s.signal(SIGTSTP); }},
+      {"the suspend key", typeKey(VSUSP)},
+      {"SIGTSTP", send(SIGTSTP)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -320,7 +291,7 @@ TEST(TerminalTest, SuspendStopsWithTheTerminalRestoredAndContinueWaitsAgain) {
     const termios& before = session.initialSettings();
     expectWaitingAtThePrompt(session);
 
-    c.act(session, before);
+    c.act(session);
     const std::optional<int> stopped = session.waitForChange(kLimit);
     ASSERT_TRUE(stopped.has_value()) << "not stopped";
     ASSERT_TRUE(WIFSTOPPED(*stopped) && WSTOPSIG(*stopped) == SIGTSTP)
@@ -368,12 +339,7 @@ TEST(TerminalTest, InterruptIgnoredByTheParentStaysIgnored) {
 // single-key mode.
 TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
   Pipe out;
-  const int capacity = ::fcntl(out.writeEnd(), F_GETPIPE_SZ);
-  ASSERT_GT(capacity, static_cast<int>(kListingSize));
-  const std::string filler(static_cast<std::size_t>(capacity) - kListingSize,
-                           'f');
-  ASSERT_EQ(::write(out.writeEnd(), filler.data(), filler.size()),
-            static_cast<ssize_t>(filler.size()));
+  const std::size_t filler = out.fillLeaving(kListingSize);
 
   TerminalOptions options;
   options.outputFd = out.writeEnd();
@@ -381,12 +347,12 @@ TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
   ASSERT_TRUE(session.started());
   const termios& before = session.initialSettings();
 
-  ASSERT_TRUE(eventually(
-      [&] { return out.unread() == static_cast<std::size_t>(capacity); }));
+  ASSERT_TRUE(
+      eventually([&] { return out.unread() == filler + kListingSize; }));
   ASSERT_TRUE(session.waitUntilAsleep(kLimit));
   EXPECT_TRUE(singleKeyMode(session.settings()))
       << "the prompt came before single-key mode";
-  std::string written = out.take().substr(filler.size());
+  std::string written = out.take().substr(filler);
   ASSERT_TRUE(eventually([&] {
     written += out.take();
     return written.size() == golden().size() - 1;
