@@ -1,3 +1,5 @@
+#include "app/console_pause.h"
+
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,8 +14,6 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
-
-#include "app/console_pause.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
-#include <cstdlib>
-
 #include "app/console_pause.h"
+
+#include <cstdlib>
 
 namespace app {
 
