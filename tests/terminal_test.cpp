@@ -370,6 +370,38 @@ TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
   EXPECT_EQ(session.unreadInput(), 0U);
 }
 
+// A prompt that cannot be written fails the run, but the wait on the terminal
+// goes on as usual and ends as usual, settings restored. The output is a
+// non-blocking pipe with room for the listing only.
+TEST(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
+  Pipe out;
+  const std::size_t filler = out.fillLeaving(kListingSize);
+  ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
+  TerminalOptions options;
+  options.outputFd = out.writeEnd();
+  TerminalSession session(TREE_DEMO_PATH, options);
+  ASSERT_TRUE(session.started());
+  const termios& before = session.initialSettings();
+
+  ASSERT_TRUE(
+      eventually([&] { return out.unread() == filler + kListingSize; }));
+  ASSERT_TRUE(session.waitForSettings(singleKeyMode, kLimit));
+  EXPECT_TRUE(session.waitUntilAsleep(kLimit));
+  const std::optional<int> change = session.waitForChange(0ms);
+  ASSERT_FALSE(change.has_value()) << "did not wait: " << describe(*change);
+
+  session.type("x");
+  const std::optional<int> status = session.waitForExit(kLimit);
+  ASSERT_TRUE(status.has_value()) << "still waiting";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+      << describe(*status);
+  EXPECT_EQ(session.screen(),
+            "tree-demo: error writing the prompt to standard output\r\n");
+  EXPECT_EQ(out.take().substr(filler), golden().substr(0, kListingSize));
+  EXPECT_TRUE(sameSettings(session.settings(), before));
+  EXPECT_EQ(session.unreadInput(), 0U);
+}
+
 // Standard output the terminal, standard input a file: the terminal is left
 // alone, and exactly one byte of the file is taken.
 TEST(TerminalTest, InputFromAFileWithOutputToTheTerminal) {
