@@ -4,6 +4,7 @@
 #                  installed program, whose output must be GOLDEN
 #   STEP=consume   builds the consumer project beside this script, bringing in
 #                  the library as FROM says (find_package from STAGE,
+#                  find_package from the build tree BINARY_DIR as build_tree,
 #                  add_subdirectory of SOURCE_DIR, or FetchContent of an
 #                  archive made from SOURCE_DIR), in WORK_DIR, and runs it;
 #                  its output must be the checked-in expected.out
@@ -52,6 +53,9 @@ elseif(STEP STREQUAL "consume")
   set(args -DTREE_DEMO_FROM=${FROM})
   if(FROM STREQUAL "find_package")
     list(APPEND args "-DCMAKE_PREFIX_PATH=${STAGE}")
+  elseif(FROM STREQUAL "build_tree")
+    # The package that the build tree exports, never installed.
+    set(args -DTREE_DEMO_FROM=find_package "-Dtree-demo_DIR=${BINARY_DIR}")
   elseif(FROM STREQUAL "add_subdirectory")
     list(APPEND args "-DTREE_DEMO_SOURCE_DIR=${SOURCE_DIR}")
   elseif(FROM STREQUAL "FetchContent")
