@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +19,6 @@
 
 namespace tree_test {
 namespace {
-
-std::string golden() {
-  std::ifstream in(TREE_GOLDEN_OUTPUT, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << TREE_GOLDEN_OUTPUT;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 int exitCode(int waitStatus) {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
@@ -53,7 +45,7 @@ TEST(DemoTest, WritesTheListingThenThePromptAndSucceeds) {
       {"closed input", {}, false, Stdin::kClosed},
       {"a file of three bytes as input", {}, false, Stdin::kDescriptor},
   };
-  const std::string expected = golden();
+  const std::string expected = goldenOutput();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     RunOptions options;
@@ -108,7 +100,7 @@ TEST(DemoTest, ReportsAPromptThatCouldNotBeWritten) {
     std::string label;
     std::size_t room;
   };
-  const std::string expected = golden();
+  const std::string expected = goldenOutput();
   const std::size_t listing = expected.find("Press any key");
   const std::vector<Case> cases = {
       {"no room for the prompt", listing},

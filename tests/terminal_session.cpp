@@ -19,7 +19,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -274,21 +273,6 @@ bool TerminalSession::asleep() const {
   const std::size_t close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() &&
          line[close + 2] == 'S';
-}
-
-bool TerminalSession::waitUntilAsleep(std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!asleep()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    pause();
-  }
-  return true;
-}
-
-void TerminalSession::pause() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 termios TerminalSession::settings() const {

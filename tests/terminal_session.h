@@ -87,25 +87,9 @@ class TerminalSession {
   // after reading whatever it wrote last; empty if it is still running.
   std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
-  // Waits at most `limit` until the program is asleep in the kernel (waiting,
-  // not running). Returns whether it was.
-  [[nodiscard]] bool waitUntilAsleep(std::chrono::milliseconds limit) const;
-
-  // Whether the program is asleep right now.
+  // Whether the program is asleep in the kernel right now: waiting, not
+  // running.
   [[nodiscard]] bool asleep() const;
-
-  // Waits at most `limit` until the terminal's settings satisfy `pred`.
-  template <typename Pred>
-  bool waitForSettings(Pred pred, std::chrono::milliseconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pred(settings())) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return false;
-      }
-      pause();
-    }
-    return true;
-  }
 
   // The terminal's current settings.
   [[nodiscard]] termios settings() const;
@@ -126,9 +110,6 @@ class TerminalSession {
   bool readScreen(std::chrono::milliseconds limit);
   // Takes the shell's reports, waiting at most `limit` for one to arrive.
   void readReports(std::chrono::milliseconds limit);
-  // A short wait between two looks at the program's state.
-  static void pause();
-
   int master_ = -1;
   int slave_ = -1;
   int nonBlockingInput_ = -1;

@@ -15,9 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,12 +43,6 @@ constexpr std::string_view kPrompt = "Press any key to continue . . . ";
 constexpr std::string_view kLastLine = "|Total: 122507467\r\n";
 // The listing's length: the golden output up to the prompt.
 constexpr std::size_t kListingSize = 229;
-
-std::string golden() {
-  std::ifstream in(TREE_GOLDEN_OUTPUT, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << TREE_GOLDEN_OUTPUT;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 testing::AssertionResult sameSettings(const termios& now,
                                       const termios& before) {
@@ -120,7 +112,8 @@ void expectWaitingAtThePrompt(TerminalSession& session) {
   EXPECT_TRUE(singleKeyMode(session.settings()))
       << "the prompt came before single-key mode";
   EXPECT_NE(session.screen().find(kLastLine), std::string::npos);
-  EXPECT_TRUE(session.waitUntilAsleep(kLimit)) << "never slept: spinning?";
+  EXPECT_TRUE(eventually([&] { return session.asleep(); }))
+      << "never slept: spinning?";
   const std::optional<int> change = session.waitForChange(0ms);
   EXPECT_FALSE(change.has_value()) << "did not wait: " << describe(*change);
 }
@@ -301,9 +294,9 @@ TEST(TerminalTest, SuspendStopsWithTheTerminalRestoredAndContinueWaitsAgain) {
     session.signal(SIGCONT);
     const std::optional<int> continued = session.waitForChange(kLimit);
     ASSERT_TRUE(continued.has_value() && WIFCONTINUED(*continued));
-    EXPECT_TRUE(session.waitForSettings(singleKeyMode, kLimit))
+    EXPECT_TRUE(eventually([&] { return singleKeyMode(session.settings()); }))
         << "single-key mode not taken again";
-    EXPECT_TRUE(session.waitUntilAsleep(kLimit));
+    EXPECT_TRUE(eventually([&] { return session.asleep(); }));
     EXPECT_FALSE(session.waitForChange(0ms).has_value()) << "stopped waiting";
 
     session.type("x");
@@ -349,22 +342,22 @@ TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
 
   ASSERT_TRUE(
       eventually([&] { return out.unread() == filler + kListingSize; }));
-  ASSERT_TRUE(session.waitUntilAsleep(kLimit));
+  ASSERT_TRUE(eventually([&] { return session.asleep(); }));
   EXPECT_TRUE(singleKeyMode(session.settings()))
       << "the prompt came before single-key mode";
   std::string written = out.take().substr(filler);
   ASSERT_TRUE(eventually([&] {
     written += out.take();
-    return written.size() == golden().size() - 1;
+    return written.size() == goldenOutput().size() - 1;
   }));
-  ASSERT_TRUE(session.waitUntilAsleep(kLimit));
+  ASSERT_TRUE(eventually([&] { return session.asleep(); }));
 
   session.type("x");
   const std::optional<int> status = session.waitForExit(kLimit);
   ASSERT_TRUE(status.has_value()) << "still waiting";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
       << describe(*status);
-  EXPECT_EQ(written + out.take(), golden());
+  EXPECT_EQ(written + out.take(), goldenOutput());
   EXPECT_EQ(session.screen(), "") << "the key was echoed";
   EXPECT_TRUE(sameSettings(session.settings(), before));
   EXPECT_EQ(session.unreadInput(), 0U);
@@ -385,8 +378,8 @@ TEST(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
 
   ASSERT_TRUE(
       eventually([&] { return out.unread() == filler + kListingSize; }));
-  ASSERT_TRUE(session.waitForSettings(singleKeyMode, kLimit));
-  EXPECT_TRUE(session.waitUntilAsleep(kLimit));
+  ASSERT_TRUE(eventually([&] { return singleKeyMode(session.settings()); }));
+  EXPECT_TRUE(eventually([&] { return session.asleep(); }));
   const std::optional<int> change = session.waitForChange(0ms);
   ASSERT_FALSE(change.has_value()) << "did not wait: " << describe(*change);
 
@@ -397,7 +390,7 @@ TEST(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
       << describe(*status);
   EXPECT_EQ(session.screen(),
             "tree-demo: error writing the prompt to standard output\r\n");
-  EXPECT_EQ(out.take().substr(filler), golden().substr(0, kListingSize));
+  EXPECT_EQ(out.take().substr(filler), goldenOutput().substr(0, kListingSize));
   EXPECT_TRUE(sameSettings(session.settings(), before));
   EXPECT_EQ(session.unreadInput(), 0U);
 }
@@ -452,7 +445,8 @@ TEST(PipeTest, PromptIsOutBeforeTheWaitAndOneByteEndsIt) {
       written += out.take();
       return written.ends_with(kPrompt);
     })) << written;
-    EXPECT_TRUE(session.waitUntilAsleep(kLimit)) << "never slept: spinning?";
+    EXPECT_TRUE(eventually([&] { return session.asleep(); }))
+        << "never slept: spinning?";
     const std::optional<int> change = session.waitForChange(0ms);
     ASSERT_FALSE(change.has_value()) << "did not wait: " << describe(*change);
 
@@ -461,7 +455,7 @@ TEST(PipeTest, PromptIsOutBeforeTheWaitAndOneByteEndsIt) {
     ASSERT_TRUE(status.has_value()) << "still waiting";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << describe(*status);
-    EXPECT_EQ(written + out.take(), golden());
+    EXPECT_EQ(written + out.take(), goldenOutput());
     EXPECT_EQ(in.take(), "b");
     EXPECT_EQ(::fcntl(in.readEnd(), F_GETFL), flags);
   }
