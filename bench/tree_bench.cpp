@@ -5,7 +5,9 @@
 // Listing is measured three ways: into a buffer that drops everything (the
 // library's own cost), through std::cout to /dev/null (what a user pays,
 // one flush per line included), and, as the floor that flushing every line
-// sets, the same lines written to /dev/null with one write(2) each.
+// sets, the same lines written to /dev/null with one write(2) each. Between
+// the last two, the same ready-made lines written through std::cout, one
+// piece and one flush each, show what the standard stream itself costs.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -126,19 +128,23 @@ void listToDevNull(benchmark::State& state, Shape shape) {
   listEachIteration(state, shape);
 }
 
-void writePerLine(benchmark::State& state, Shape shape) {
-  std::vector<std::string> lines;
+// The lines that listing a tree of `shape` writes, each with its newline.
+std::vector<std::string> listingLines(Shape shape, std::int64_t files) {
+  const auto tree = buildTree(shape, files);
+  std::stringstream listing;
   {
-    const auto tree = buildTree(shape, state.range(0));
-    std::stringstream listing;
-    {
-      const CoutTo redirect(*listing.rdbuf());
-      tree->showTotal();
-    }
-    for (std::string line; std::getline(listing, line);) {
-      lines.push_back(line + '\n');
-    }
+    const CoutTo redirect(*listing.rdbuf());
+    tree->showTotal();
   }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(listing, line);) {
+    lines.push_back(line + '\n');
+  }
+  return lines;
+}
+
+void writePerLine(benchmark::State& state, Shape shape) {
+  const std::vector<std::string> lines = listingLines(shape, state.range(0));
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   for (auto _ : state) {
     for (const std::string& line : lines) {
@@ -149,12 +155,27 @@ void writePerLine(benchmark::State& state, Shape shape) {
   reportPerNode(state, nodeCount(shape, state.range(0)));
 }
 
+// The same lines, ready made, each handed to std::cout in one piece and
+// flushed: what the standard stream itself adds to the write-per-line floor.
+void coutWritePerLine(benchmark::State& state, Shape shape) {
+  const std::vector<std::string> lines = listingLines(shape, state.range(0));
+  const StdoutToNull redirect;
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+      std::cout.flush();
+    }
+  }
+  reportPerNode(state, nodeCount(shape, state.range(0)));
+}
+
 void registerAll() {
   using Body = std::function<void(benchmark::State&, Shape)>;
   const std::vector<std::pair<std::string, Body>> bodies = {
       {"build", build},
       {"list_discarded", listDiscarded},
       {"list_cout_devnull", listToDevNull},
+      {"cout_write_per_line", coutWritePerLine},
       {"write_per_line", writePerLine},
   };
   for (const Shape shape : {Shape::kWide, Shape::kBalanced, Shape::kChain}) {

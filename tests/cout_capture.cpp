@@ -25,6 +25,24 @@ std::vector<std::size_t> CoutCapture::lineEnds() const {
   return ends;
 }
 
+CoutCapture::RecordingBuffer::int_type CoutCapture::RecordingBuffer::overflow(
+    int_type ch) {
+  const int_type result = std::stringbuf::overflow(ch);
+  writes_.push_back(view().size());
+  return result;
+}
+
+std::streamsize CoutCapture::RecordingBuffer::xsputn(const char_type* s,
+                                                     std::streamsize count) {
+  // The string buffer's own xsputn may call overflow as it grows; only the
+  // whole write counts as one.
+  const std::size_t before = writes_.size();
+  const std::streamsize written = std::stringbuf::xsputn(s, count);
+  writes_.resize(before);
+  writes_.push_back(view().size());
+  return written;
+}
+
 int CoutCapture::RecordingBuffer::sync() {
   flushes_.push_back(view().size());
   return 0;

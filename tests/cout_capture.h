@@ -4,8 +4,9 @@
 //
 // This header defines `CoutCapture`, a test helper that points `std::cout` at
 // an in-memory buffer for the lifetime of the object. Besides the text, it
-// records how much had been written at each flush, so a test can tell that
-// every line reached the stream's destination as soon as it was written.
+// records how much had been written at each flush and after each write to the
+// buffer, so a test can tell that every line reached the stream's destination
+// in one piece, as soon as it was written.
 
 #ifndef TESTS_COUT_CAPTURE_H_
 #define TESTS_COUT_CAPTURE_H_
@@ -20,8 +21,9 @@ namespace tree_test {
 
 // CoutCapture
 //
-// Redirects `std::cout` while it lives and restores the original buffer and
-// stream state when it goes, so one test's output never leaks into another's.
+// Redirects `std::cout` while it lives. When it goes, it puts the original
+// buffer back and clears the stream's error state, so neither one test's
+// output nor a failure it provoked leaks into another test.
 class CoutCapture {
  public:
   CoutCapture();
@@ -43,20 +45,32 @@ class CoutCapture {
     return buffer_.flushes();
   }
 
+  // The length of `text()` after each write that the stream handed to its
+  // buffer, in order: one entry per line when every line is written whole.
+  [[nodiscard]] const std::vector<std::size_t>& writes() const {
+    return buffer_.writes();
+  }
+
  private:
   // Keeps what is written, like any string buffer, and notes the length of
-  // the text whenever the stream is flushed.
+  // the text whenever the stream writes to it or flushes it.
   class RecordingBuffer final : public std::stringbuf {
    public:
     [[nodiscard]] const std::vector<std::size_t>& flushes() const {
       return flushes_;
     }
+    [[nodiscard]] const std::vector<std::size_t>& writes() const {
+      return writes_;
+    }
 
    protected:
     int sync() override;
+    int_type overflow(int_type ch) override;
+    std::streamsize xsputn(const char_type* s, std::streamsize count) override;
 
    private:
     std::vector<std::size_t> flushes_;
+    std::vector<std::size_t> writes_;
   };
 
   RecordingBuffer buffer_;

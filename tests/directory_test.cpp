@@ -1,9 +1,12 @@
 #include "tree/directory.h"
 
 #include <cstdint>
+#include <iostream>
 #include <limits>
+#include <locale>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -135,7 +138,7 @@ TEST_F(DirectoryTest, ShowTotalOnANonRootDirectoryCoversItsSubtreeOnly) {
             "\t\t|Total: 30\n");
 }
 
-TEST_F(DirectoryTest, ShowingAgainSumsAfreshAndFlushesEveryLine) {
+TEST_F(DirectoryTest, ShowingAgainSumsAfreshAndWritesEachLineWhole) {
   Directory root("Root", 0);
   auto sub = directory("Sub", 1);
   sub->add(file(3, "a", 1));
@@ -156,6 +159,46 @@ TEST_F(DirectoryTest, ShowingAgainSumsAfreshAndFlushesEveryLine) {
   const std::string shown = "|Root\n\t|Sub\n\t|a size: 3\n|b size: 4\n";
   EXPECT_EQ(out_.text(), once + shown + once);
   EXPECT_EQ(out_.flushes(), out_.lineEnds());
+  EXPECT_EQ(out_.writes(), out_.lineEnds()) << "a line written in pieces";
+}
+
+// A locale whose numbers group digits in threes, as many users' locales do.
+class GroupingDigits final : public std::numpunct<char> {
+ protected:
+  [[nodiscard]] char do_thousands_sep() const override { return ','; }
+  [[nodiscard]] std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(DirectoryTest, LinesKeepPlainNumbersWhateverTheStreamsLocale) {
+  // The locale takes ownership of its facet and deletes it with the last copy.
+  const std::locale grouping(std::locale::classic(),
+                             std::make_unique<GroupingDigits>().release());
+  std::ostringstream probe;
+  probe.imbue(grouping);
+  probe << 1234567;
+  ASSERT_EQ(probe.str(), "1,234,567") << "the locale does not group";
+
+  const std::locale previous = std::cout.imbue(grouping);
+  Directory root("Root 1000", 0);
+  auto sub = directory("Sub", 1);
+  sub->add(file(1234567, "Big", 1));
+  sub->add(file(-2000, "Negative", 1));
+  root.add(std::move(sub));
+  root.add(file(kMin, "Smallest", 0));
+  root.add(file(kMax, "Largest", 0));
+  root.showTotal();
+  std::cout.imbue(previous);
+
+  EXPECT_EQ(out_.text(),
+            "|Root 1000\n"
+            "\t|Sub\n"
+            "\t|Big size: 1234567\n"
+            "\t|Negative size: -2000\n"
+            "|Smallest size: -2147483648\n"
+            "|Largest size: 2147483647\n"
+            "|Total: 1232566\n");
+  EXPECT_EQ(out_.flushes(), out_.lineEnds());
+  EXPECT_EQ(out_.writes(), out_.lineEnds()) << "a line written in pieces";
 }
 
 TEST_F(DirectoryTest, SumIsExactOrRefusedWhenItLeaves32Bits) {

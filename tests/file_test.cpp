@@ -84,13 +84,14 @@ TEST(FileTest, ShowWritesTheFileLineAndReturnsTheSize) {
   }
 }
 
-TEST(FileTest, ShowingAgainRepeatsTheLineAndFlushesEach) {
+TEST(FileTest, ShowingAgainRepeatsTheLineAndWritesEachWhole) {
   File file(-3, "Again", 1);
   CoutCapture out;
   EXPECT_EQ(file.show(), -3);
   EXPECT_EQ(file.show(), -3);
   EXPECT_EQ(out.text(), "\t|Again size: -3\n\t|Again size: -3\n");
   EXPECT_EQ(out.flushes(), out.lineEnds());
+  EXPECT_EQ(out.writes(), out.lineEnds()) << "a line written in pieces";
 }
 
 }  // namespace

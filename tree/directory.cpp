@@ -1,12 +1,13 @@
 #include "tree/directory.h"
 
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "tree/listing_line.h"
 
 namespace tree {
 
@@ -30,7 +31,7 @@ void Directory::add(std::unique_ptr<Component> child) {
 }
 
 std::int32_t Directory::show() {
-  std::cout << getPrefix() << getName() << std::endl;
+  (internal::ListingLine(getPrefix()) << getName()).write();
 
   // Every addend fits in 32 bits, so a 64-bit sum cannot overflow before more
   // than 2^32 children exist, far beyond what memory holds. Summing wide also
@@ -52,7 +53,7 @@ std::int32_t Directory::show() {
 
 void Directory::showTotal() {
   show();
-  std::cout << getPrefix() << "Total: " << total_ << std::endl;
+  (internal::ListingLine(getPrefix()) << "Total: " << total_).write();
 }
 
 }  // namespace tree

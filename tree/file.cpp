@@ -1,9 +1,10 @@
 #include "tree/file.h"
 
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <utility>
+
+#include "tree/listing_line.h"
 
 namespace tree {
 
@@ -11,7 +12,8 @@ File::File(std::int32_t size, std::string name, std::int32_t level)
     : Component(std::move(name), level), size_(size) {}
 
 std::int32_t File::show() {
-  std::cout << getPrefix() << getName() << " size: " << size_ << std::endl;
+  (internal::ListingLine(getPrefix()) << getName() << " size: " << size_)
+      .write();
   return size_;
 }
 
