@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the CI scripts.
 
 # Installs those of the given Debian packages that are not installed yet.

@@ -39,6 +39,8 @@ int tryDepth(std::int64_t depth) {
 }
 
 // Runs `self --try depth` with an 8 MiB stack; true if it ended normally.
+// `self` is the name this program was started by, looked up as the shell
+// looked it up.
 bool works(const char* self, std::int64_t depth) {
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -55,7 +57,7 @@ bool works(const char* self, std::int64_t depth) {
       ::_exit(126);
     }
     const std::string arg = std::to_string(depth);
-    ::execl(self, self, "--try", arg.c_str(), nullptr);
+    ::execlp(self, self, "--try", arg.c_str(), nullptr);
     ::_exit(127);
   }
   int status = 0;
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tree-chain-depth [--try DEPTH]\n";
     return EXIT_FAILURE;
   }
-  const char* self = "/proc/self/exe";
+  const char* self = args[0];
   std::int64_t good = 0;
   std::int64_t bad = 1024;
   while (works(self, bad)) {

@@ -1,13 +1,13 @@
-# tree::sanitizers: an INTERFACE target that, with TREE_SANITIZE on, builds and
-# links every target of the project under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Nothing is recovered from: the first report ends
-# the process, so a test that provokes one fails.
+# tree::sanitizers (tree_demo_sanitizers): an INTERFACE target that, with
+# TREE_SANITIZE on, builds and links every target of the project under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Nothing is recovered from:
+# the first report ends the process, so a test that provokes one fails.
 #
 # TREE_BUILD_FUZZERS implies the same sanitizers and adds libFuzzer's coverage
 # instrumentation, so that the fuzzer sees into the library it exercises.
 
-add_library(tree_sanitizers INTERFACE)
-add_library(tree::sanitizers ALIAS tree_sanitizers)
+add_library(tree_demo_sanitizers INTERFACE)
+add_library(tree::sanitizers ALIAS tree_demo_sanitizers)
 
 if(TREE_SANITIZE OR TREE_BUILD_FUZZERS)
   if(TREE_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -19,9 +19,9 @@ if(TREE_SANITIZE OR TREE_BUILD_FUZZERS)
   set(_tree_sanitizer_flags -fsanitize=address,undefined
                             -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(
-    tree_sanitizers
+    tree_demo_sanitizers
     INTERFACE ${_tree_sanitizer_flags}
               $<$<BOOL:${TREE_BUILD_FUZZERS}>:-fsanitize=fuzzer-no-link>)
-  target_link_options(tree_sanitizers INTERFACE ${_tree_sanitizer_flags})
+  target_link_options(tree_demo_sanitizers INTERFACE ${_tree_sanitizer_flags})
   unset(_tree_sanitizer_flags)
 endif()

@@ -1,9 +1,9 @@
-# tree::warnings: an INTERFACE target carrying the project's warning set. Every
-# target of the project links it, so no flag is set globally and a consumer of
-# the library is never handed these flags.
+# tree::warnings (tree_demo_warnings): an INTERFACE target carrying the
+# project's warning set. Every target of the project links it, so no flag is
+# set globally and a consumer of the library is never handed these flags.
 
-add_library(tree_warnings INTERFACE)
-add_library(tree::warnings ALIAS tree_warnings)
+add_library(tree_demo_warnings INTERFACE)
+add_library(tree::warnings ALIAS tree_demo_warnings)
 
 set(_tree_common_warnings
     -Wall
@@ -24,7 +24,7 @@ set(_tree_common_warnings
 set(_tree_gcc_warnings -Wsuggest-override -Wduplicated-cond -Wlogical-op)
 
 target_compile_options(
-  tree_warnings
+  tree_demo_warnings
   INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:${_tree_common_warnings};${_tree_gcc_warnings}>
     $<$<CXX_COMPILER_ID:Clang,AppleClang>:${_tree_common_warnings}>
@@ -32,7 +32,7 @@ target_compile_options(
 
 if(TREE_WARNINGS_AS_ERRORS)
   target_compile_options(
-    tree_warnings
+    tree_demo_warnings
     INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Werror>
               $<$<CXX_COMPILER_ID:MSVC>:/WX>)
 endif()

@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,12 +52,6 @@ void drain(std::vector<std::pair<int, std::string*>> sources) {
 }
 
 }  // namespace
-
-std::string goldenOutput() {
-  std::ifstream in(TREE_GOLDEN_OUTPUT, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << TREE_GOLDEN_OUTPUT;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 InputFile::InputFile() : file_(std::tmpfile()) {
   EXPECT_NE(file_, nullptr) << std::strerror(errno);

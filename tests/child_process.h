@@ -72,9 +72,6 @@ class InputFile {
   std::unique_ptr<std::FILE, Close> file_;
 };
 
-// The program's whole standard output when nothing goes wrong, byte for byte.
-std::string goldenOutput();
-
 // Runs `path` to completion. Fails the calling test (and returns what it has)
 // when the program cannot be started.
 ProgramResult runProgram(const std::string& path, const RunOptions& options);

@@ -14,7 +14,10 @@
 namespace tree_test {
 
 Pipe::Pipe() {
-  EXPECT_EQ(::pipe2(fds_.data(), O_CLOEXEC), 0) << std::strerror(errno);
+  EXPECT_EQ(::pipe(fds_.data()), 0) << std::strerror(errno);
+  for (const int fd : fds_) {
+    EXPECT_EQ(::fcntl(fd, F_SETFD, FD_CLOEXEC), 0) << std::strerror(errno);
+  }
 }
 
 Pipe::~Pipe() {
@@ -47,6 +50,7 @@ std::string Pipe::take() const {
   return taken;
 }
 
+#ifdef __linux__
 std::size_t Pipe::fillLeaving(std::size_t room) const {
   // The kernel fills a pipe page by page and appends a small write to the
   // last page only if it fits there whole, so filling all but `room` bytes of
@@ -58,5 +62,7 @@ std::size_t Pipe::fillLeaving(std::size_t room) const {
             static_cast<ssize_t>(filler.size()));
   return filler.size();
 }
+
+#endif
 
 }  // namespace tree_test

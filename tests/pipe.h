@@ -4,8 +4,8 @@
 //
 // This header defines `Pipe`, a test helper around a pipe(2): the ends of a
 // program's standard input or output that the test keeps for itself, with a
-// way to fill the pipe so that a program's write blocks, or fails, at a chosen
-// byte.
+// way (on Linux, which tells a pipe's capacity) to fill the pipe so that a
+// program's write blocks, or fails, at a chosen byte.
 
 #ifndef TESTS_PIPE_H_
 #define TESTS_PIPE_H_
@@ -42,11 +42,13 @@ class Pipe {
   // Takes what the pipe holds now, without waiting for more.
   [[nodiscard]] std::string take() const;
 
+#ifdef __linux__
   // Writes filler bytes until exactly `room` more fit (at most a page), and
   // returns how many it wrote. Writes of a page or less are all or nothing,
   // so a later write of more than `room` bytes blocks, or fails with EAGAIN
   // on a non-blocking pipe, without writing anything.
   [[nodiscard]] std::size_t fillLeaving(std::size_t room) const;
+#endif
 
  private:
   std::array<int, 2> fds_{-1, -1};

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,6 +42,34 @@ bool readInto(int fd, std::string& to, std::chrono::milliseconds limit) {
   return true;
 }
 
+// A pipe whose ends both close on exec.
+bool makePipe(std::array<int, 2>& fds) {
+  if (::pipe(fds.data()) != 0) {
+    return false;
+  }
+  for (const int fd : fds) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return true;
+}
+
+// A new pseudo-terminal: the terminal's own end, and the end a program uses.
+// Neither becomes the test's controlling terminal, and both close on exec.
+bool openTerminal(int& master, int& slave) {
+  master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    return false;
+  }
+  const char* name = ::ptsname(master);
+  slave = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY);
+  if (slave < 0) {
+    return false;
+  }
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
 void writeAll(int fd, const void* data, std::size_t size) {
   static_cast<void>(::write(fd, data, size));
 }
@@ -79,7 +106,7 @@ void writeAll(int fd, const void* data, std::size_t size) {
   // The shell stays able to use the terminal while the job has it.
   std::signal(SIGTTOU, SIG_IGN);
   std::array<int, 2> go{-1, -1};
-  if (::pipe2(go.data(), O_CLOEXEC) != 0) {
+  if (!makePipe(go)) {
     ::_exit(126);
   }
   const pid_t program = ::fork();
@@ -118,12 +145,10 @@ void writeAll(int fd, const void* data, std::size_t size) {
 
 TerminalSession::TerminalSession(const std::string& path,
                                  const TerminalOptions& options) {
-  if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+  if (!openTerminal(master_, slave_)) {
+    ADD_FAILURE() << "cannot open a pseudo-terminal: " << std::strerror(errno);
     return;
   }
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   if (options.interruptKeyDisabled) {
     termios current = settings();
     current.c_cc[VINTR] = _POSIX_VDISABLE;
@@ -138,8 +163,8 @@ TerminalSession::TerminalSession(const std::string& path,
     effective.inputFd = nonBlockingInput_;
   }
   std::array<int, 2> reports{-1, -1};
-  if (::pipe2(reports.data(), O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+  if (!makePipe(reports)) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return;
   }
   shell_ = ::fork();

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
+#include "tests/golden_output.h"
 #include "tests/pipe.h"
 #include "tests/terminal_session.h"
 
@@ -39,10 +40,16 @@ using std::chrono_literals::operator""s;
 
 // Generous, so that a slow or sanitized build never fails on time alone.
 constexpr auto kLimit = 20s;
-constexpr std::string_view kPrompt = "Press any key to continue . . . ";
-constexpr std::string_view kLastLine = "|Total: 122507467\r\n";
-// The listing's length: the golden output up to the prompt.
-constexpr std::size_t kListingSize = 229;
+
+// `text` as a terminal shows it: each newline output as a carriage return and
+// a line feed.
+std::string asShown(std::string text) {
+  for (std::size_t at = text.find('\n'); at != std::string::npos;
+       at = text.find('\n', at + 2)) {
+    text.insert(at, 1, '\r');
+  }
+  return text;
+}
 
 testing::AssertionResult sameSettings(const termios& now,
                                       const termios& before) {
@@ -108,10 +115,11 @@ bool eventually(const std::function<bool()>& done) {
 // The whole listing has been shown, the terminal was in single-key mode by
 // the time the prompt appeared, and the program now sleeps, waiting.
 void expectWaitingAtThePrompt(TerminalSession& session) {
-  ASSERT_TRUE(session.waitFor(kPrompt, kLimit)) << session.screen();
+  ASSERT_TRUE(session.waitFor(goldenPrompt(), kLimit)) << session.screen();
   EXPECT_TRUE(singleKeyMode(session.settings()))
       << "the prompt came before single-key mode";
-  EXPECT_NE(session.screen().find(kLastLine), std::string::npos);
+  EXPECT_NE(session.screen().find(asShown(goldenLastLine())),
+            std::string::npos);
   EXPECT_TRUE(eventually([&] { return session.asleep(); }))
       << "never slept: spinning?";
   const std::optional<int> change = session.waitForChange(0ms);
@@ -121,8 +129,9 @@ void expectWaitingAtThePrompt(TerminalSession& session) {
 // What the terminal showed after the prompt.
 std::string afterPrompt(const TerminalSession& session) {
   const std::string& screen = session.screen();
-  const std::size_t at = screen.find(kPrompt);
-  return at == std::string::npos ? screen : screen.substr(at + kPrompt.size());
+  const std::string prompt = goldenPrompt();
+  const std::size_t at = screen.find(prompt);
+  return at == std::string::npos ? screen : screen.substr(at + prompt.size());
 }
 
 // A wait that a key ended: status 0, the newline the only thing shown after
@@ -332,7 +341,7 @@ TEST(TerminalTest, InterruptIgnoredByTheParentStaysIgnored) {
 // single-key mode.
 TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
   Pipe out;
-  const std::size_t filler = out.fillLeaving(kListingSize);
+  const std::size_t filler = out.fillLeaving(goldenListing().size());
 
   TerminalOptions options;
   options.outputFd = out.writeEnd();
@@ -340,8 +349,8 @@ TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
   ASSERT_TRUE(session.started());
   const termios& before = session.initialSettings();
 
-  ASSERT_TRUE(
-      eventually([&] { return out.unread() == filler + kListingSize; }));
+  ASSERT_TRUE(eventually(
+      [&] { return out.unread() == filler + goldenListing().size(); }));
   ASSERT_TRUE(eventually([&] { return session.asleep(); }));
   EXPECT_TRUE(singleKeyMode(session.settings()))
       << "the prompt came before single-key mode";
@@ -368,7 +377,7 @@ TEST(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
 // non-blocking pipe with room for the listing only.
 TEST(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
   Pipe out;
-  const std::size_t filler = out.fillLeaving(kListingSize);
+  const std::size_t filler = out.fillLeaving(goldenListing().size());
   ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
   TerminalOptions options;
   options.outputFd = out.writeEnd();
@@ -376,8 +385,8 @@ TEST(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
   ASSERT_TRUE(session.started());
   const termios& before = session.initialSettings();
 
-  ASSERT_TRUE(
-      eventually([&] { return out.unread() == filler + kListingSize; }));
+  ASSERT_TRUE(eventually(
+      [&] { return out.unread() == filler + goldenListing().size(); }));
   ASSERT_TRUE(eventually([&] { return singleKeyMode(session.settings()); }));
   EXPECT_TRUE(eventually([&] { return session.asleep(); }));
   const std::optional<int> change = session.waitForChange(0ms);
@@ -390,7 +399,7 @@ TEST(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
       << describe(*status);
   EXPECT_EQ(session.screen(),
             "tree-demo: error writing the prompt to standard output\r\n");
-  EXPECT_EQ(out.take().substr(filler), goldenOutput().substr(0, kListingSize));
+  EXPECT_EQ(out.take().substr(filler), goldenListing());
   EXPECT_TRUE(sameSettings(session.settings(), before));
   EXPECT_EQ(session.unreadInput(), 0U);
 }
@@ -443,7 +452,7 @@ TEST(PipeTest, PromptIsOutBeforeTheWaitAndOneByteEndsIt) {
     std::string written;
     ASSERT_TRUE(eventually([&] {
       written += out.take();
-      return written.ends_with(kPrompt);
+      return written.ends_with(goldenPrompt());
     })) << written;
     EXPECT_TRUE(eventually([&] { return session.asleep(); }))
         << "never slept: spinning?";
@@ -458,6 +467,40 @@ TEST(PipeTest, PromptIsOutBeforeTheWaitAndOneByteEndsIt) {
     EXPECT_EQ(written + out.take(), goldenOutput());
     EXPECT_EQ(in.take(), "b");
     EXPECT_EQ(::fcntl(in.readEnd(), F_GETFL), flags);
+  }
+}
+
+// The prompt and the closing newline count as much as the listing: a write of
+// either that fails is reported, and the program does not claim success. The
+// output is a non-blocking pipe with room for only part of the output, so the
+// write after that part fails with EAGAIN, as on a pipe whose reader has
+// fallen behind.
+TEST(PipeTest, ReportsAPromptThatCouldNotBeWritten) {
+  struct Case {
+    std::string label;
+    std::size_t room;
+  };
+  const std::string expected = goldenOutput();
+  const std::size_t listing = goldenListing().size();
+  const std::vector<Case> cases = {
+      {"no room for the prompt", listing},
+      {"no room for the closing newline", expected.size() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Pipe out;
+    const std::size_t filler = out.fillLeaving(c.room);
+    ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
+
+    RunOptions options;
+    options.out = Stdout::kDescriptor;
+    options.outFd = out.writeEnd();
+    const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
+    EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 1)
+        << describe(run.waitStatus);
+    EXPECT_EQ(run.err,
+              "tree-demo: error writing the prompt to standard output\n");
+    EXPECT_EQ(out.take().substr(filler), expected.substr(0, c.room));
   }
 }
 

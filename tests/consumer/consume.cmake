@@ -5,13 +5,23 @@
 #   STEP=consume   builds the consumer project beside this script, bringing in
 #                  the library as FROM says (find_package from STAGE,
 #                  find_package from the build tree BINARY_DIR as build_tree,
-#                  add_subdirectory of SOURCE_DIR, or FetchContent of an
-#                  archive made from SOURCE_DIR), in WORK_DIR, and runs it;
-#                  its output must be the checked-in expected.out
+#                  add_subdirectory of SOURCE_DIR, or FetchContent of the
+#                  source archive that BINARY_DIR's CPack configuration
+#                  makes), in WORK_DIR, and runs it; its output must be the
+#                  checked-in expected.out
+#   STEP=pkg-config
+#                  copies STAGE to a prefix of its own in WORK_DIR, as a moved
+#                  install, and compiles the consumer's main.cpp there with
+#                  the compiler alone, taking the flags from pkg-config; the
+#                  program's output must be expected.out
+#   STEP=switches  configures SOURCE_DIR in WORK_DIR with the tests on, then
+#                  again in the same directory with BUILD_TESTING off: the
+#                  second time no test may be built
 #   STEP=readme    the README shows the consumer's source as it is
 #
 # GENERATOR, MAKE_PROGRAM, CXX, BUILD_TYPE, SHARED and SANITIZE_FLAGS carry
-# the calling build's choices over to the consumer.
+# the calling build's choices over to the consumer; LIBDIR is the install's
+# library directory under its prefix.
 cmake_minimum_required(VERSION 3.25...3.31)
 
 function(run_checked)
@@ -23,10 +33,11 @@ function(run_checked)
 endfunction()
 
 # Runs `program` with no input and requires its standard output to be the
-# contents of `expected_file`.
+# contents of `expected_file`. Further arguments are VAR=value settings of the
+# program's environment.
 function(expect_output program expected_file)
   execute_process(
-    COMMAND "${program}"
+    COMMAND "${CMAKE_COMMAND}" -E env ${ARGN} "${program}"
     INPUT_FILE /dev/null
     OUTPUT_VARIABLE out
     RESULT_VARIABLE status)
@@ -59,16 +70,13 @@ elseif(STEP STREQUAL "consume")
   elseif(FROM STREQUAL "add_subdirectory")
     list(APPEND args "-DTREE_DEMO_SOURCE_DIR=${SOURCE_DIR}")
   elseif(FROM STREQUAL "FetchContent")
-    # What a release archive of the library holds: enough to build it.
-    set(archive "${WORK_DIR}/tree-demo-src.tar.gz")
-    file(MAKE_DIRECTORY "${WORK_DIR}")
-    execute_process(
-      COMMAND "${CMAKE_COMMAND}" -E tar czf "${archive}" -- CMakeLists.txt
-              README.md cmake tree app
-      WORKING_DIRECTORY "${SOURCE_DIR}"
-      RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "cannot archive ${SOURCE_DIR}")
+    # The release archive of the sources, made as the README says.
+    run_checked("${CMAKE_COMMAND}" -E make_directory "${WORK_DIR}")
+    run_checked(cpack --config "${BINARY_DIR}/CPackSourceConfig.cmake" -B
+                "${WORK_DIR}")
+    set(archive "${WORK_DIR}/tree-demo-1.0.0.tar.gz")
+    if(NOT EXISTS "${archive}")
+      message(FATAL_ERROR "cpack made no ${archive}")
     endif()
     list(APPEND args "-DTREE_DEMO_URL=${archive}")
   else()
@@ -88,6 +96,50 @@ elseif(STEP STREQUAL "consume")
     "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DBUILD_SHARED_LIBS=${SHARED}" ${args})
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   expect_output("${build}/music" "${here}/expected.out")
+
+elseif(STEP STREQUAL "pkg-config")
+  set(prefix "${WORK_DIR}/moved-prefix")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  file(COPY "${STAGE}/" DESTINATION "${prefix}")
+  find_program(pkg_config pkg-config)
+  if(NOT pkg_config)
+    message(FATAL_ERROR "pkg-config is not installed")
+  endif()
+  # What a make, Meson or autotools build does: the compiler alone, with the
+  # flags that pkg-config gives, and the objects before the libraries.
+  run_checked(
+    "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
+    sh -c "\"$0\" -std=c++20 ${SANITIZE_FLAGS} \"$1\" -o \"$2\" \
+$(pkg-config --cflags --libs tree-demo)"
+    "${CXX}" "${here}/main.cpp" "${WORK_DIR}/music")
+  expect_output("${WORK_DIR}/music" "${here}/expected.out"
+                "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+
+elseif(STEP STREQUAL "switches")
+  set(build "${WORK_DIR}/build")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  foreach(testing ON OFF)
+    run_checked(
+      "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
+      "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX}"
+      -DBUILD_TESTING=${testing})
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" --build "${build}" --target help
+      OUTPUT_VARIABLE targets
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "cannot list the targets of ${build}")
+    endif()
+    string(FIND "${targets}" "tree_tests" at)
+    if(testing AND at EQUAL -1)
+      message(FATAL_ERROR "BUILD_TESTING=ON builds no tests")
+    elseif(NOT testing AND NOT at EQUAL -1)
+      message(FATAL_ERROR "reconfigured with BUILD_TESTING=OFF, the tests "
+                          "are still built")
+    endif()
+    message(STATUS "BUILD_TESTING=${testing}: as it says")
+  endforeach()
 
 elseif(STEP STREQUAL "readme")
   file(READ "${SOURCE_DIR}/README.md" readme)
