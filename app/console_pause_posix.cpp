@@ -1,7 +1,7 @@
 #include "app/console_pause.h"
 
+#include <fcntl.h>
 #include <sys/select.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstddef>
 #include <ctime>
+#include <ios>
 #include <iostream>
 #include <optional>
 #include <string_view>
+
+#include "app/signal_guard.h"
+#include "app/single_key_mode.h"
 
 namespace app {
 namespace {
@@ -27,166 +30,12 @@ constexpr std::string_view kPrompt = "Press any key to continue . . . ";
 // in pieces tens of milliseconds apart; both are over well within this.
 constexpr std::chrono::milliseconds kQuietTime{150};
 
-// The signals that end or stop a program by default and can reach it while it
-// waits: from the keyboard (INT, QUIT, TSTP), from outside (HUP, TERM, ALRM,
-// USR1, USR2), and from writing the prompt to a pipe with no reader or to a
-// file at its size limit (PIPE, XFSZ). SIGTSTP stops; every other one ends.
-constexpr std::array kGuardedSignals = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
-    SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ, SIGTSTP,
-};
+// How long after the key the wait ends even if input keeps coming, as it does
+// while a key is held down and repeats every few tens of milliseconds.
+constexpr std::chrono::seconds kLongestDrain{1};
 
-// One bit for each entry of kGuardedSignals, set by the handler. A signal
-// handler can reach nothing else, so this one datum has to outlive the wait.
-// The guarded signals are blocked everywhere but inside pselect, and each
-// handler runs with all of them blocked, so the bits are never written and
-// read at the same time.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-volatile std::sig_atomic_t caughtSignals = 0;
-
-extern "C" void noteSignal(int sig) {
-  for (std::size_t i = 0; i < kGuardedSignals.size(); ++i) {
-    if (kGuardedSignals.at(i) == sig) {
-      caughtSignals = caughtSignals | (1 << i);
-    }
-  }
-}
-
-// Catches the guarded signals while it lives, so that the wait can put the
-// terminal back before the program ends or stops by one of them. A signal that
-// the parent left ignored stays ignored. The previous dispositions and signal
-// mask are put back when the guard goes.
-class SignalGuard {
- public:
-  SignalGuard() {
-    sigemptyset(&guarded_);
-    for (const int sig : kGuardedSignals) {
-      sigaddset(&guarded_, sig);
-    }
-    sigprocmask(SIG_BLOCK, &guarded_, &callerMask_);
-    caughtSignals = 0;
-    for (std::size_t i = 0; i < kGuardedSignals.size(); ++i) {
-      sigaction(kGuardedSignals.at(i), nullptr, &previous_.at(i));
-      catchSignal(i);
-    }
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
-  SignalGuard(SignalGuard&&) = delete;
-  SignalGuard& operator=(SignalGuard&&) = delete;
-  ~SignalGuard() {
-    restoreDispositions();
-    sigprocmask(SIG_SETMASK, &callerMask_, nullptr);
-  }
-
-  // The mask to sleep with: the caller's own, in which the guarded signals
-  // are open unless the caller had blocked them.
-  [[nodiscard]] const sigset_t& sleepMask() const { return callerMask_; }
-
-  // The signal caught since the last call, if any; one that ends the program
-  // comes before a stop.
-  static std::optional<int> takeCaught() {
-    for (std::size_t i = 0; i < kGuardedSignals.size(); ++i) {
-      const int bit = 1 << i;
-      if ((caughtSignals & bit) != 0) {
-        caughtSignals = caughtSignals & ~bit;
-        return kGuardedSignals.at(i);
-      }
-    }
-    return std::nullopt;
-  }
-
-  // Lets `sig` take the effect it would have had without the guard: with the
-  // previous dispositions and mask back, the signal is raised again. Returns
-  // only if that disposition lets the program live.
-  void deliverAsBefore(int sig) {
-    restoreDispositions();
-    std::raise(sig);
-    sigprocmask(SIG_SETMASK, &callerMask_, nullptr);
-  }
-
-  // Stops the program as SIGTSTP would have without the guard, and returns
-  // once it has been continued, catching the signal again.
-  void stopAsBefore() {
-    const std::size_t i = indexOf(SIGTSTP);
-    sigaction(SIGTSTP, &previous_.at(i), nullptr);
-    std::raise(SIGTSTP);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // Stops here until SIGCONT.
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
-    catchSignal(i);
-  }
-
- private:
-  static std::size_t indexOf(int sig) {
-    return static_cast<std::size_t>(std::ranges::find(kGuardedSignals, sig) -
-                                    kGuardedSignals.begin());
-  }
-
-  void catchSignal(std::size_t i) {
-    if (previous_.at(i).sa_handler == SIG_IGN) {
-      return;
-    }
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    action.sa_mask = guarded_;
-    sigaction(kGuardedSignals.at(i), &action, nullptr);
-  }
-
-  void restoreDispositions() {
-    for (std::size_t i = 0; i < kGuardedSignals.size(); ++i) {
-      sigaction(kGuardedSignals.at(i), &previous_.at(i), nullptr);
-    }
-  }
-
-  sigset_t guarded_{};
-  sigset_t callerMask_{};
-  std::array<struct sigaction, kGuardedSignals.size()> previous_{};
-};
-
-// Puts a terminal into single-key mode: no line editing, no echo, and a read
-// that never blocks (it returns at once with what has arrived), so that the
-// wait sleeps only in pselect. The keys that raise signals keep doing so.
-class SingleKeyMode {
- public:
-  explicit SingleKeyMode(int fd) : fd_(fd) { enter(); }
-  SingleKeyMode(const SingleKeyMode&) = delete;
-  SingleKeyMode& operator=(const SingleKeyMode&) = delete;
-  SingleKeyMode(SingleKeyMode&&) = delete;
-  SingleKeyMode& operator=(SingleKeyMode&&) = delete;
-  ~SingleKeyMode() { restore(); }
-
-  // Saves the settings as they are now, then switches.
-  void enter() {
-    if (active_ || ::tcgetattr(fd_, &saved_) != 0) {
-      return;
-    }
-    termios raw = saved_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-  }
-
-  // Puts the saved settings back, discarding input that has not been read so
-  // that none of it is left for the shell.
-  void restore() {
-    if (active_) {
-      static_cast<void>(::tcsetattr(fd_, TCSAFLUSH, &saved_));
-      active_ = false;
-    }
-  }
-
- private:
-  int fd_;
-  termios saved_{};
-  bool active_ = false;
-};
-
-// Whether a read failed only because a non-blocking descriptor had nothing to
-// give yet.
+// Whether a call failed only because a non-blocking descriptor could not
+// proceed yet.
 bool wouldBlock(int error) {
 #if EAGAIN == EWOULDBLOCK
   return error == EAGAIN;
@@ -195,15 +44,45 @@ bool wouldBlock(int error) {
 #endif
 }
 
-enum class Wake { kReadable, kSignal, kTimeout, kFailed };
+// What standing the program has on the terminal `fd`.
+enum class Job {
+  kForeground,
+  kBackground,
+  // Not the program's controlling terminal (or one with no foreground
+  // group): there is no job control to respect.
+  kNoJobControl,
+};
+
+Job jobOn(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  if (foreground <= 0) {
+    return Job::kNoJobControl;
+  }
+  return foreground == ::getpgrp() ? Job::kForeground : Job::kBackground;
+}
+
+struct Wake {
+  bool signal = false;  // A signal was caught.
+  bool failed = false;  // The sleep itself failed; nothing will wake it.
+  bool readable = false;
+  bool writable = false;
+};
 
 // Sleeps with `mask` until standard input can be read without blocking (data,
-// end of input or an error), a signal is caught, or `deadline` passes.
-Wake sleepUntilReadable(const sigset_t& mask,
-                        std::optional<Clock::time_point> deadline) {
+// end of input or an error) if `forInput`, standard output can be written if
+// `forOutput`, a signal is caught, or `deadline` passes.
+Wake sleepUntil(const sigset_t& mask, bool forInput, bool forOutput,
+                std::optional<Clock::time_point> deadline) {
   fd_set readable;
+  fd_set writable;
   FD_ZERO(&readable);
-  FD_SET(STDIN_FILENO, &readable);
+  FD_ZERO(&writable);
+  if (forInput) {
+    FD_SET(STDIN_FILENO, &readable);
+  }
+  if (forOutput) {
+    FD_SET(STDOUT_FILENO, &writable);
+  }
   timespec timeout{};
   const timespec* limit = nullptr;
   if (deadline.has_value()) {
@@ -215,16 +94,49 @@ Wake sleepUntilReadable(const sigset_t& mask,
             .count());
     limit = &timeout;
   }
-  const int ready =
-      ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, limit, &mask);
-  if (ready > 0) {
-    return Wake::kReadable;
+  const int ready = ::pselect(std::max(STDIN_FILENO, STDOUT_FILENO) + 1,
+                              &readable, &writable, nullptr, limit, &mask);
+  Wake wake;
+  if (ready < 0) {
+    wake.signal = errno == EINTR;
+    wake.failed = !wake.signal;
+  } else {
+    wake.readable = FD_ISSET(STDIN_FILENO, &readable) != 0;
+    wake.writable = FD_ISSET(STDOUT_FILENO, &writable) != 0;
   }
-  if (ready == 0) {
-    return Wake::kTimeout;
-  }
-  return errno == EINTR ? Wake::kSignal : Wake::kFailed;
+  return wake;
 }
+
+// The prompt on its way to standard output. While the wait holds signals
+// back, it must never block in a write, so the prompt is written only when
+// the output can take it. A non-blocking output is written at once, and fails
+// there if it cannot take the prompt, as the standard stream would fail.
+class Prompt {
+ public:
+  Prompt() : nonBlocking_((::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) {
+    // Whatever the standard stream still holds goes first.
+    std::cout.flush();
+  }
+
+  [[nodiscard]] bool pending() const { return !left_.empty(); }
+  [[nodiscard]] bool needsWaiting() const { return pending() && !nonBlocking_; }
+
+  // Writes as much as the output takes now. A failure shows in the state of
+  // `std::cout`, where the listing's would.
+  void write() {
+    const ssize_t n = ::write(STDOUT_FILENO, left_.data(), left_.size());
+    if (n > 0) {
+      left_.remove_prefix(static_cast<std::size_t>(n));
+    } else {
+      left_ = {};
+      std::cout.setstate(std::ios::badbit);
+    }
+  }
+
+ private:
+  std::string_view left_ = kPrompt;
+  bool nonBlocking_;
+};
 
 // Input from a pipe or a file may be meant for whatever runs after this
 // program, so exactly one byte is taken.
@@ -239,7 +151,7 @@ void waitForOneByte() {
       return;
     }
     if (wouldBlock(errno)) {
-      if (sleepUntilReadable(mask, std::nullopt) == Wake::kFailed) {
+      if (sleepUntil(mask, true, false, std::nullopt).failed) {
         return;
       }
     } else if (errno != EINTR) {
@@ -248,63 +160,104 @@ void waitForOneByte() {
   }
 }
 
-// Handles a signal caught during the wait, with the terminal's settings put
-// back first. Returns whether the wait is over.
-bool handleSignal(int sig, SignalGuard& signals, SingleKeyMode& mode) {
-  mode.restore();
-  if (sig == SIGTSTP) {
-    signals.stopAsBefore();
-    mode.enter();
-    return false;
-  }
-  signals.deliverAsBefore(sig);
-  return true;
-}
+// The wait on a terminal, from the first look at the terminal to the restore.
+class TerminalWait {
+ public:
+  void run();
 
-void waitForKeyOnTerminal() {
-  SignalGuard signals;
-  // The terminal is switched before the prompt appears, so a key pressed as
-  // soon as it is visible is neither echoed nor held back for a whole line.
-  SingleKeyMode mode(STDIN_FILENO);
-  std::cout << kPrompt << std::flush;
+ private:
+  // Acts on a caught signal, with the settings put back first. Returns
+  // whether the wait is over.
+  bool actOn(int sig);
+  // Reads what has come. Returns whether the wait is over.
+  bool takeInput();
 
-  // Unset until the key has come; then the end of the quiet time.
-  std::optional<Clock::time_point> quietUntil;
-  std::array<unsigned char, 256> dropped{};
+  // The guard is made before the terminal is switched and goes after it has
+  // been put back, so that no signal can end or stop the program at any
+  // moment while the terminal is in single-key mode.
+  SignalGuard signals_;
+  SingleKeyMode mode_{STDIN_FILENO};
+  Prompt prompt_;
+  std::optional<Clock::time_point> keyAt_;  // Unset until the key has come.
+  std::optional<Clock::time_point> endAt_;
+};
+
+void TerminalWait::run() {
   for (;;) {
-    if (const auto sig = SignalGuard::takeCaught()) {
-      if (handleSignal(*sig, signals, mode)) {
+    // Signals come first, even when the wait is over, so that one caught in
+    // the last sleep still takes effect.
+    if (const auto sig = signals_.takeCaught()) {
+      if (actOn(*sig)) {
         return;
+      }
+      continue;  // Continued: where the program now stands is looked at anew.
+    }
+    if (endAt_.has_value() && Clock::now() >= *endAt_) {
+      return;
+    }
+    if (jobOn(STDIN_FILENO) == Job::kBackground) {
+      mode_.restore();
+      if (!signals_.stopAsBackgroundReader()) {
+        return;  // It cannot wait its turn, so it takes no input at all.
       }
       continue;
     }
-    const Wake wake = sleepUntilReadable(signals.sleepMask(), quietUntil);
-    if (wake == Wake::kSignal) {
-      continue;
+    // The terminal is switched before the prompt is written, so a key
+    // pressed as soon as it shows is neither echoed nor held for a line.
+    mode_.enter();
+    if (prompt_.pending() && !prompt_.needsWaiting()) {
+      prompt_.write();
     }
-    if (wake != Wake::kReadable) {
-      break;
+
+    // Keys typed while the prompt waits for the output stay queued, as keys
+    // typed before the wait do, and the first of them is the key.
+    const Wake wake = sleepUntil(signals_.sleepMask(), !prompt_.pending(),
+                                 prompt_.needsWaiting(), endAt_);
+    if (wake.failed) {
+      return;
     }
-    const ssize_t n = ::read(STDIN_FILENO, dropped.data(), dropped.size());
-    if (n > 0) {
-      quietUntil = Clock::now() + kQuietTime;
-    } else if (n == 0 || (!wouldBlock(errno) && errno != EINTR)) {
-      break;  // End of input (a hangup) or an error: no key will come.
+    if (wake.writable) {
+      prompt_.write();
+    }
+    if (wake.readable && takeInput()) {
+      return;
     }
   }
-  // A signal caught in the last sleep still takes effect; a stop that late
-  // would only delay the end.
-  const auto sig = SignalGuard::takeCaught();
-  if (sig.has_value() && *sig != SIGTSTP) {
-    handleSignal(*sig, signals, mode);
+}
+
+bool TerminalWait::actOn(int sig) {
+  mode_.restore();
+  if (SignalGuard::stops(sig)) {
+    signals_.stopBy(sig);
+    return false;
   }
+  signals_.endBy(sig);
+  return true;
+}
+
+bool TerminalWait::takeInput() {
+  std::array<unsigned char, 256> dropped{};
+  const ssize_t n = ::read(STDIN_FILENO, dropped.data(), dropped.size());
+  if (n > 0) {
+    const auto now = Clock::now();
+    keyAt_ = keyAt_.value_or(now);
+    endAt_ = std::min(now + kQuietTime, *keyAt_ + kLongestDrain);
+    return false;
+  }
+  // End of input (a hangup) or an error means that no key will come, unless
+  // the read only lost a race or the program was put in the background
+  // meanwhile, where it waits its turn.
+  const bool again =
+      n < 0 && (wouldBlock(errno) || errno == EINTR ||
+                (errno == EIO && jobOn(STDIN_FILENO) == Job::kBackground));
+  return !again;
 }
 
 }  // namespace
 
 void pauseConsole() {
   if (::isatty(STDIN_FILENO) != 0) {
-    waitForKeyOnTerminal();
+    TerminalWait().run();
   } else {
     waitForOneByte();
   }

@@ -22,8 +22,8 @@ std::size_t startOfLineBefore(const std::string& text, std::size_t end) {
 std::string goldenOutput() {
   std::ifstream in(TREE_GOLDEN_OUTPUT, std::ios::binary);
   EXPECT_TRUE(in.is_open()) << TREE_GOLDEN_OUTPUT;
-  const std::string text{std::istreambuf_iterator<char>(in),
-                         std::istreambuf_iterator<char>()};
+  std::string text{std::istreambuf_iterator<char>(in),
+                   std::istreambuf_iterator<char>()};
   EXPECT_TRUE(text.ends_with('\n')) << TREE_GOLDEN_OUTPUT;
   return text;
 }

@@ -12,14 +12,18 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/deadline.h"
 
 namespace tree_test {
 namespace {
@@ -74,32 +78,90 @@ void writeAll(int fd, const void* data, std::size_t size) {
   static_cast<void>(::write(fd, data, size));
 }
 
-// The program, once the shell has made it the foreground job. Runs in the
-// forked child; nothing here may return into the test.
+// Adds `setting` (NAME=value) to the environment; the sanitizers' options are
+// added to those already there.
+void addToEnvironment(const std::string& setting) {
+  const std::size_t equals = setting.find('=');
+  if (equals == std::string::npos) {
+    return;
+  }
+  const std::string name = setting.substr(0, equals);
+  std::string value = setting.substr(equals + 1);
+  const char* existing = std::getenv(name.c_str());
+  if ((name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS") &&
+      existing != nullptr && *existing != '\0') {
+    value = std::string(existing) + ":" + value;
+  }
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+// The program, once the shell has placed it. Runs in the forked child;
+// nothing here may return into the test.
 [[noreturn]] void execProgram(const std::string& path,
                               const TerminalOptions& options, int slave,
                               int go) {
   char token = 0;
   while (::read(go, &token, 1) < 0 && errno == EINTR) {
   }
+  if (options.newSession && ::setsid() < 0) {
+    ::_exit(126);
+  }
+  // The passed descriptors are moved out of the way first, in case one of
+  // them is a number that they are to take.
+  std::vector<int> passed;
+  for (const int fd : options.passedFds) {
+    passed.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 100));
+  }
   ::dup2(options.inputFd >= 0 ? options.inputFd : slave, STDIN_FILENO);
   ::dup2(options.outputFd >= 0 ? options.outputFd : slave, STDOUT_FILENO);
   ::dup2(slave, STDERR_FILENO);
-  std::signal(SIGTTOU, SIG_DFL);
+  for (std::size_t i = 0; i < passed.size(); ++i) {
+    ::dup2(passed[i], static_cast<int>(3 + i));
+  }
+  const auto stops = options.ignoreTerminalStops ? SIG_IGN : SIG_DFL;
+  std::signal(SIGTTOU, stops);
+  std::signal(SIGTTIN, stops);
   std::signal(SIGINT, options.ignoreInterrupt ? SIG_IGN : SIG_DFL);
-  // The quit key dumps core by default; the tests need no core files.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int sig : options.blockedSignals) {
+    sigaddset(&blocked, sig);
+  }
+  ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+  for (const std::string& setting : options.environment) {
+    addToEnvironment(setting);
+  }
+  // The quit key and some signals dump core by default; the tests need no
+  // core files.
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   ::execl(path.c_str(), path.c_str(), nullptr);
   ::_exit(127);
 }
 
+// Carries out the test's next command to the shell, if one comes within a
+// few milliseconds: 'f' continues the job in the foreground, as `fg` does,
+// 'b' in the background, as `bg` does.
+void carryOutCommand(int commands, int slave, pid_t job) {
+  pollfd command{commands, POLLIN, 0};
+  char what = 0;
+  if (::poll(&command, 1, 2) <= 0 || ::read(commands, &what, 1) != 1) {
+    return;
+  }
+  if (what == 'f') {
+    ::tcsetpgrp(slave, job);
+  }
+  ::kill(-job, SIGCONT);
+}
+
 // The stand-in for the shell: leads the terminal's session, starts the program
-// as its foreground job, and reports the program's pid and then each change
-// of its state on `reports`, until the program has ended.
+// as a job, reports the program's pid and then each change of its state on
+// `reports`, and carries out the test's `commands`, until the program has
+// ended. Like an interactive shell, it takes the terminal back when the job
+// stops.
 [[noreturn]] void runShell(const std::string& path,
                            const TerminalOptions& options, int slave,
-                           int reports) {
+                           int reports, int commands) {
   if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) {
     ::_exit(126);
   }
@@ -114,25 +176,38 @@ void writeAll(int fd, const void* data, std::size_t size) {
     ::_exit(126);
   }
   if (program == 0) {
-    ::setpgid(0, 0);
+    if (!options.newSession) {
+      ::setpgid(0, 0);
+    }
     ::close(go[1]);
+    ::close(commands);
     execProgram(path, options, slave, go[0]);
   }
-  // Both sides set the group, as shells do, so neither order of running can
-  // leave the program outside its group when the terminal is handed over.
-  ::setpgid(program, program);
-  ::tcsetpgrp(slave, program);
+  if (!options.newSession) {
+    // Both sides set the group, as shells do, so neither order of running can
+    // leave the program outside its group when the terminal is handed over.
+    ::setpgid(program, program);
+    if (!options.background) {
+      ::tcsetpgrp(slave, program);
+    }
+  }
   writeAll(go[1], "g", 1);
   ::close(go[0]);
   ::close(go[1]);
   writeAll(reports, &program, sizeof program);
   for (;;) {
+    carryOutCommand(commands, slave, program);
     int status = 0;
-    if (::waitpid(program, &status, WUNTRACED | WCONTINUED) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
+    const pid_t changed =
+        ::waitpid(program, &status, WNOHANG | WUNTRACED | WCONTINUED);
+    if (changed < 0 && errno != EINTR) {
       ::_exit(1);
+    }
+    if (changed != program) {
+      continue;
+    }
+    if (WIFSTOPPED(status)) {
+      ::tcsetpgrp(slave, ::getpgrp());
     }
     writeAll(reports, &status, sizeof status);
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
@@ -155,6 +230,14 @@ TerminalSession::TerminalSession(const std::string& path,
     EXPECT_EQ(::tcsetattr(slave_, TCSANOW, &current), 0);
   }
   initial_ = settings();
+  if (!options.typedBeforeStart.empty()) {
+    // The terminal takes typed input in on its own time; its echo shows when
+    // it has, so the program starts only once the input is really there.
+    type(options.typedBeforeStart);
+    const std::string& typed = options.typedBeforeStart;
+    EXPECT_TRUE(waitFor(typed.substr(0, typed.find('\n')), 20000ms))
+        << "the typed input was never echoed";
+  }
   TerminalOptions effective = options;
   if (options.inputNonBlocking) {
     nonBlockingInput_ =
@@ -163,7 +246,8 @@ TerminalSession::TerminalSession(const std::string& path,
     effective.inputFd = nonBlockingInput_;
   }
   std::array<int, 2> reports{-1, -1};
-  if (!makePipe(reports)) {
+  std::array<int, 2> commands{-1, -1};
+  if (!makePipe(reports) || !makePipe(commands)) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return;
   }
@@ -175,16 +259,18 @@ TerminalSession::TerminalSession(const std::string& path,
   if (shell_ == 0) {
     ::close(master_);
     ::close(reports[0]);
-    runShell(path, effective, slave_, reports[1]);
+    ::close(commands[1]);
+    runShell(path, effective, slave_, reports[1], commands[0]);
   }
   reports_ = reports[0];
+  commands_ = commands[1];
   ::close(reports[1]);
+  ::close(commands[0]);
 
   // The first report is the program's pid.
-  const auto deadline = std::chrono::steady_clock::now() + 20000ms;
-  while (pendingReports_.size() < sizeof(pid_t) &&
-         std::chrono::steady_clock::now() < deadline) {
-    readInto(reports_, pendingReports_, 100ms);
+  const Deadline deadline(20000ms);
+  while (pendingReports_.size() < sizeof(pid_t) && !deadline.passed()) {
+    readInto(reports_, pendingReports_, deadline.left(100ms));
   }
   if (pendingReports_.size() < sizeof(pid_t)) {
     ADD_FAILURE() << "the shell did not start the program";
@@ -204,7 +290,8 @@ TerminalSession::~TerminalSession() {
     int status = 0;
     ::waitpid(shell_, &status, 0);
   }
-  for (const int fd : {master_, slave_, nonBlockingInput_, reports_}) {
+  for (const int fd :
+       {master_, slave_, nonBlockingInput_, reports_, commands_}) {
     if (fd >= 0) {
       ::close(fd);
     }
@@ -229,14 +316,12 @@ void TerminalSession::readReports(std::chrono::milliseconds limit) {
 
 bool TerminalSession::waitFor(std::string_view text,
                               std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const Deadline deadline(limit);
   while (screen_.find(text) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    if (deadline.passed()) {
       return false;
     }
-    readScreen(std::min(left, std::chrono::milliseconds(50)));
+    readScreen(deadline.left(50ms));
   }
   return true;
 }
@@ -250,17 +335,25 @@ void TerminalSession::signal(int sig) const {
   ASSERT_EQ(::kill(program_, sig), 0) << std::strerror(errno);
 }
 
+void TerminalSession::command(char what) const {
+  ASSERT_EQ(::write(commands_, &what, 1), 1) << std::strerror(errno);
+}
+
+void TerminalSession::foreground() const { command('f'); }
+
+void TerminalSession::background() const { command('b'); }
+
 std::optional<int> TerminalSession::waitForChange(
     std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const Deadline deadline(limit);
   for (;;) {
     // The program may be blocked writing to a full terminal.
     readScreen(0ms);
-    readReports(changes_.empty() ? std::min(limit, 10ms) : 0ms);
+    readReports(changes_.empty() ? deadline.left(10ms) : 0ms);
     if (!changes_.empty()) {
       break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (deadline.passed()) {
       return std::nullopt;
     }
   }
@@ -277,11 +370,9 @@ std::optional<int> TerminalSession::waitForChange(
 
 std::optional<int> TerminalSession::waitForExit(
     std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const Deadline deadline(limit);
   while (!exitStatus_.has_value()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0 || !waitForChange(left).has_value()) {
+    if (deadline.passed() || !waitForChange(deadline.left()).has_value()) {
       return std::nullopt;
     }
   }
@@ -298,6 +389,21 @@ bool TerminalSession::asleep() const {
   const std::size_t close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() &&
          line[close + 2] == 'S';
+}
+
+bool TerminalSession::pending(int sig) const {
+  std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+  // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
+  // process; each is a mask in hex, bit 0 for signal 1.
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      if (((mask >> (sig - 1)) & 1U) != 0) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 termios TerminalSession::settings() const {

@@ -5,15 +5,18 @@
 // This header defines `TerminalSession`, a test helper that runs a program on
 // a pseudo-terminal of its own, as if a person had started it from a shell in
 // a terminal window: the test types into it, reads what it writes, sends it
-// signals, and inspects the terminal's settings while the program runs, while
-// it is stopped and after it has ended.
+// signals, moves it between the foreground and the background, and inspects
+// the terminal's settings while the program runs, while it is stopped and
+// after it has ended.
 //
-// A small stand-in for the shell leads the terminal's session and starts the
-// program as the foreground job, in a process group of its own, so that job
+// A small stand-in for an interactive shell leads the terminal's session and
+// starts the program as a job, in a process group of its own, so that job
 // control works as it does under a real shell: the suspend key and SIGTSTP
-// stop the program (the kernel ignores stop signals sent to a process group
-// with no parent in its session), and SIGCONT continues it. The stand-in
-// reports every change in the program's state to the test.
+// stop the program (the kernel discards stop signals sent to a process group
+// with no parent in its session), the stand-in takes the terminal back when
+// the job stops, and `foreground` and `background` continue it as `fg` and
+// `bg` would. The stand-in reports every change in the program's state to
+// the test. Linux only: `asleep` reads /proc.
 
 #ifndef TESTS_TERMINAL_SESSION_H_
 #define TESTS_TERMINAL_SESSION_H_
@@ -27,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tree_test {
 
@@ -41,11 +45,31 @@ struct TerminalOptions {
   bool inputNonBlocking = false;
   // Standard output: the terminal unless this is a descriptor of the test's.
   int outputFd = -1;
+  // Descriptors of the test's that the program gets as 3, 4, and so on.
+  std::vector<int> passedFds;
   // The shell starts the program with SIGINT ignored, as `nohup` or a shell
   // script's background job would.
   bool ignoreInterrupt = false;
+  // The shell starts the program with SIGTTIN and SIGTTOU ignored.
+  bool ignoreTerminalStops = false;
+  // Signals blocked in the program when it starts, as a parent may leave
+  // them.
+  std::vector<int> blockedSignals;
   // The terminal's interrupt key is turned off (`stty intr undef`).
   bool interruptKeyDisabled = false;
+  // The program is started as a background job (`tree-demo &`): the shell
+  // keeps the terminal.
+  bool background = false;
+  // The program starts a session of its own before it runs, so the terminal
+  // is not its controlling terminal (as after `setsid tree-demo`).
+  bool newSession = false;
+  // Typed before the program starts, while the terminal is still the
+  // shell's, in line mode with echo: type-ahead.
+  std::string typedBeforeStart;
+  // Settings added to the program's environment, as NAME=value. For
+  // ASAN_OPTIONS and UBSAN_OPTIONS the value is added to the one that the
+  // test itself has.
+  std::vector<std::string> environment;
 };
 
 // TerminalSession
@@ -79,6 +103,12 @@ class TerminalSession {
   // Sends `sig` to the program, as `kill` from another terminal would.
   void signal(int sig) const;
 
+  // Gives the program the terminal and continues it, as `fg` does.
+  void foreground() const;
+
+  // Continues the program in the background, as `bg` does.
+  void background() const;
+
   // Waits at most `limit` for the program's next change of state (stopped,
   // continued, ended) and returns its wait status; empty if none came.
   std::optional<int> waitForChange(std::chrono::milliseconds limit);
@@ -87,9 +117,16 @@ class TerminalSession {
   // after reading whatever it wrote last; empty if it is still running.
   std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
+  // Whether the program has ended, as far as the reports read so far tell.
+  [[nodiscard]] bool ended() const { return exitStatus_.has_value(); }
+
   // Whether the program is asleep in the kernel right now: waiting, not
   // running.
   [[nodiscard]] bool asleep() const;
+
+  // Whether `sig` has been sent to the program and waits, blocked, to be
+  // delivered.
+  [[nodiscard]] bool pending(int sig) const;
 
   // The terminal's current settings.
   [[nodiscard]] termios settings() const;
@@ -110,11 +147,15 @@ class TerminalSession {
   bool readScreen(std::chrono::milliseconds limit);
   // Takes the shell's reports, waiting at most `limit` for one to arrive.
   void readReports(std::chrono::milliseconds limit);
+  // Sends the shell one of its commands.
+  void command(char what) const;
+
   int master_ = -1;
   int slave_ = -1;
   int nonBlockingInput_ = -1;
   termios initial_{};
-  int reports_ = -1;  // The shell's reports: the program's pid, statuses.
+  int reports_ = -1;   // The shell's reports: the program's pid, statuses.
+  int commands_ = -1;  // To the shell: 'f' for fg, 'b' for bg.
   pid_t shell_ = -1;
   pid_t program_ = -1;
   std::string pendingReports_;  // Bytes of a report not yet complete.

@@ -1,0 +1,51 @@
+// -----------------------------------------------------------------------------
+// File: app/single_key_mode.h
+// -----------------------------------------------------------------------------
+//
+// This header defines `app::SingleKeyMode`, the terminal settings under which
+// the key-press wait reads one key at a time (see console_pause.h). POSIX
+// only.
+
+#ifndef APP_SINGLE_KEY_MODE_H_
+#define APP_SINGLE_KEY_MODE_H_
+
+#include <termios.h>
+
+namespace app {
+
+// SingleKeyMode
+//
+// Switches a terminal to no line editing and no echo, and back. The keys that
+// raise signals keep doing so. A read returns as soon as one byte has come
+// (VMIN 1, VTIME 0): the wait reads only once its sleep has said input is
+// there, so that never blocks it, and should the program be killed in this
+// mode, a shell's next read of the terminal still waits for input rather than
+// finding its end at once.
+class SingleKeyMode {
+ public:
+  explicit SingleKeyMode(int fd) : fd_(fd) {}
+  SingleKeyMode(const SingleKeyMode&) = delete;
+  SingleKeyMode& operator=(const SingleKeyMode&) = delete;
+  SingleKeyMode(SingleKeyMode&&) = delete;
+  SingleKeyMode& operator=(SingleKeyMode&&) = delete;
+  ~SingleKeyMode() { restore(); }
+
+  // Saves the settings in force now, then switches. Does nothing if the
+  // terminal is in single-key mode already or cannot be switched.
+  void enter();
+
+  // Puts the saved settings back, discarding input that has not been read so
+  // that none of it is left for the shell.
+  void restore();
+
+  [[nodiscard]] bool active() const { return active_; }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool active_ = false;
+};
+
+}  // namespace app
+
+#endif  // APP_SINGLE_KEY_MODE_H_
