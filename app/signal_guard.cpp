@@ -24,7 +24,10 @@ std::array<volatile std::sig_atomic_t, NSIG> noted{};
 // system calls it, and internal, as no other file has any business with it.
 extern "C" {
 static void noteSignal(int sig) {
+  // The bound is checked here; a checked access (at) could throw, which a
+  // signal handler must never do.
   if (sig > 0 && sig < NSIG) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     noted[static_cast<std::size_t>(sig)] = 1;
   }
 }
@@ -58,10 +61,12 @@ bool ignored(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
 }
 
+// Clears the flag of `sig`, one of the signals asked after in the guard's
+// constructor and so a valid number, and returns whether it was set.
 bool takeNoted(int sig) {
-  const auto i = static_cast<std::size_t>(sig);
-  const bool was = noted[i] != 0;
-  noted[i] = 0;
+  volatile std::sig_atomic_t& flag = noted.at(static_cast<std::size_t>(sig));
+  const bool was = flag != 0;
+  flag = 0;
   return was;
 }
 

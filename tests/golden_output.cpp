@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,8 +22,9 @@ std::size_t startOfLineBefore(const std::string& text, std::size_t end) {
 std::string goldenOutput() {
   std::ifstream in(TREE_GOLDEN_OUTPUT, std::ios::binary);
   EXPECT_TRUE(in.is_open()) << TREE_GOLDEN_OUTPUT;
-  std::string text{std::istreambuf_iterator<char>(in),
-                   std::istreambuf_iterator<char>()};
+  std::ostringstream read;
+  read << in.rdbuf();
+  std::string text = read.str();
   EXPECT_TRUE(text.ends_with('\n')) << TREE_GOLDEN_OUTPUT;
   return text;
 }

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+// The C library's own declaration names the parameters in its reserved style.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int tcsetattr(int fd, int actions, const termios* settings) {
   using Real = int (*)(int, int, const termios*);
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)

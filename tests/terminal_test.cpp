@@ -190,6 +190,14 @@ class TerminalTest : public testing::Test {
     return [sig](TerminalSession& session) { session.signal(sig); };
   }
 
+  // Something done to the program, and the signal that it must end or stop
+  // it by.
+  struct SignalCase {
+    std::string label;
+    Act act;
+    int signal;
+  };
+
   // Starts tree-demo on a fresh terminal, leaving any earlier one.
   void start(const TerminalOptions& options = {}) {
     session_.reset();
@@ -203,6 +211,26 @@ class TerminalTest : public testing::Test {
   void startAtPrompt(const TerminalOptions& options = {}) {
     ASSERT_NO_FATAL_FAILURE(start(options));
     expectWaitingAtThePrompt();
+  }
+
+  // Starts tree-demo writing to `out`, filled beforehand with `filler` bytes
+  // so that the listing fits and the prompt does not, and returns once the
+  // listing is in the pipe and the terminal in single-key mode: the program
+  // is held just after the listing.
+  void startWithThePromptHeldBack(Pipe& out, std::size_t& filler,
+                                  bool nonBlocking = false) {
+    filler = out.fillLeaving(goldenListing().size());
+    if (nonBlocking) {
+      ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
+    }
+    TerminalOptions options;
+    options.outputFd = out.writeEnd();
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return out.unread() == filler + goldenListing().size(); }));
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return singleKeyMode(session().settings());
+    })) << "the prompt came before single-key mode";
   }
 
   void expectWaitingAtThePrompt() {
@@ -316,14 +344,8 @@ TEST_F(TerminalTest, TypeAheadCountsAsTheKey) {
   {
     SCOPED_TRACE("typed while the prompt waits for the output");
     Pipe out;
-    const std::size_t filler = out.fillLeaving(goldenListing().size());
-    TerminalOptions options;
-    options.outputFd = out.writeEnd();
-    ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(Deadline(kLimit).until(
-        [&] { return out.unread() == filler + goldenListing().size(); }));
-    ASSERT_TRUE(Deadline(kLimit).until(
-        [&] { return singleKeyMode(session().settings()); }));
+    std::size_t filler = 0;
+    ASSERT_NO_FATAL_FAILURE(startWithThePromptHeldBack(out, filler));
     session().type("x");
     ASSERT_TRUE(
         Deadline(kLimit).until([&] { return session().unreadInput() == 1; }));
@@ -412,12 +434,7 @@ TEST_F(TerminalTest, TheWaitEndsSoonAfterTheKeyEvenWhileInputKeepsComing) {
 // ends it by that signal, as a shell expects, once the terminal's settings
 // are back: all of those the program can catch, the real-time ones included.
 TEST_F(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
-  struct Case {
-    std::string label;
-    Act act;
-    int signal;
-  };
-  std::vector<Case> cases = {
+  std::vector<SignalCase> cases = {
       {"the interrupt key", typeKey(VINTR), SIGINT},
       {"the quit key", typeKey(VQUIT), SIGQUIT},
       {"the interrupt key right after a letter, in one burst",
@@ -447,7 +464,7 @@ TEST_F(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
       "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
       "handle_sigill=0",
   };
-  for (const Case& c : cases) {
+  for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
 
@@ -460,18 +477,13 @@ TEST_F(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
 // the foreground, it takes single-key mode again and keeps waiting, as often
 // as that happens.
 TEST_F(TerminalTest, StopsRestoreTheTerminalAndTheForegroundWaitsAgain) {
-  struct Case {
-    std::string label;
-    Act act;
-    int signal;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SignalCase> cases = {
       {"the suspend key", typeKey(VSUSP), SIGTSTP},
       {"SIGTSTP", send(SIGTSTP), SIGTSTP},
       {"SIGTTIN", send(SIGTTIN), SIGTTIN},
       {"SIGTTOU", send(SIGTTOU), SIGTTOU},
   };
-  for (const Case& c : cases) {
+  for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_NO_FATAL_FAILURE(startAtPrompt());
 
@@ -678,16 +690,9 @@ TEST_F(TerminalTest, InputPendingAtTheRestoreIsDiscarded) {
 // be in single-key mode.
 TEST_F(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
   Pipe out;
-  const std::size_t filler = out.fillLeaving(goldenListing().size());
-  TerminalOptions options;
-  options.outputFd = out.writeEnd();
-  ASSERT_NO_FATAL_FAILURE(start(options));
-
-  ASSERT_TRUE(Deadline(kLimit).until(
-      [&] { return out.unread() == filler + goldenListing().size(); }));
-  ASSERT_TRUE(Deadline(kLimit).until([&] { return session().asleep(); }));
-  EXPECT_TRUE(singleKeyMode(session().settings()))
-      << "the prompt came before single-key mode";
+  std::size_t filler = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithThePromptHeldBack(out, filler));
+  expectWaiting();
   std::string written = out.take().substr(filler);
   ASSERT_TRUE(Deadline(kLimit).until([&] {
     written += out.take();
@@ -705,28 +710,17 @@ TEST_F(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
 // While the prompt waits for an output that does not take it, the keys and
 // signals that end a program act at once, with the settings put back first.
 TEST_F(TerminalTest, SignalsActWhileThePromptCannotBeWritten) {
-  struct Case {
-    std::string label;
-    Act act;
-    int signal;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SignalCase> cases = {
       {"the interrupt key", typeKey(VINTR), SIGINT},
       {"the quit key", typeKey(VQUIT), SIGQUIT},
       {"SIGTERM", send(SIGTERM), SIGTERM},
       {"SIGHUP", send(SIGHUP), SIGHUP},
   };
-  for (const Case& c : cases) {
+  for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.label);
     Pipe out;
-    const std::size_t filler = out.fillLeaving(goldenListing().size());
-    TerminalOptions options;
-    options.outputFd = out.writeEnd();
-    ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(Deadline(kLimit).until(
-        [&] { return out.unread() == filler + goldenListing().size(); }));
-    ASSERT_TRUE(Deadline(kLimit).until(
-        [&] { return singleKeyMode(session().settings()); }));
+    std::size_t filler = 0;
+    ASSERT_NO_FATAL_FAILURE(startWithThePromptHeldBack(out, filler));
     expectWaiting();
 
     c.act(session());
@@ -739,16 +733,9 @@ TEST_F(TerminalTest, SignalsActWhileThePromptCannotBeWritten) {
 // non-blocking pipe with room for the listing only.
 TEST_F(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
   Pipe out;
-  const std::size_t filler = out.fillLeaving(goldenListing().size());
-  ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
-  TerminalOptions options;
-  options.outputFd = out.writeEnd();
-  ASSERT_NO_FATAL_FAILURE(start(options));
-
-  ASSERT_TRUE(Deadline(kLimit).until(
-      [&] { return out.unread() == filler + goldenListing().size(); }));
-  ASSERT_TRUE(Deadline(kLimit).until(
-      [&] { return singleKeyMode(session().settings()); }));
+  std::size_t filler = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      startWithThePromptHeldBack(out, filler, /*nonBlocking=*/true));
   expectWaiting();
 
   session().type("x");
