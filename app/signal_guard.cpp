@@ -13,8 +13,9 @@ namespace {
 // One flag for each signal number, set by the handler. A signal handler can
 // reach nothing but data like this, so it is the one datum of the program
 // that outlives a call. The handler only stores to it, and the guarded signals
-// are blocked everywhere but in the wait's sleep, so a flag is never read and
-// written at once.
+// are blocked everywhere but in the wait's sleep, so their flags are never
+// written while they are read. SIGCONT's may be; a second continue that comes
+// between its read and its clear changes nothing.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::array<volatile std::sig_atomic_t, NSIG> noted{};
 
