@@ -61,8 +61,8 @@ Job jobOn(int fd) {
   return foreground == ::getpgrp() ? Job::kForeground : Job::kBackground;
 }
 
+// What ended a sleep; none of these when a signal or the deadline did.
 struct Wake {
-  bool signal = false;  // A signal was caught.
   bool failed = false;  // The sleep itself failed; nothing will wake it.
   bool readable = false;
   bool writable = false;
@@ -98,8 +98,7 @@ Wake sleepUntil(const sigset_t& mask, bool forInput, bool forOutput,
                               &readable, &writable, nullptr, limit, &mask);
   Wake wake;
   if (ready < 0) {
-    wake.signal = errno == EINTR;
-    wake.failed = !wake.signal;
+    wake.failed = errno != EINTR;
   } else {
     wake.readable = FD_ISSET(STDIN_FILENO, &readable) != 0;
     wake.writable = FD_ISSET(STDOUT_FILENO, &writable) != 0;
@@ -121,16 +120,20 @@ class Prompt {
   [[nodiscard]] bool pending() const { return !left_.empty(); }
   [[nodiscard]] bool needsWaiting() const { return pending() && !nonBlocking_; }
 
-  // Writes as much as the output takes now. A failure shows in the state of
-  // `std::cout`, where the listing's would.
+  // Writes as much as the output takes now: once for an output that was
+  // waited for, until all is out for a non-blocking one, which nothing would
+  // wake for the rest. A failure shows in the state of `std::cout`, where the
+  // listing's would.
   void write() {
-    const ssize_t n = ::write(STDOUT_FILENO, left_.data(), left_.size());
-    if (n > 0) {
+    do {
+      const ssize_t n = ::write(STDOUT_FILENO, left_.data(), left_.size());
+      if (n <= 0) {
+        left_ = {};
+        std::cout.setstate(std::ios::badbit);
+        return;
+      }
       left_.remove_prefix(static_cast<std::size_t>(n));
-    } else {
-      left_ = {};
-      std::cout.setstate(std::ios::badbit);
-    }
+    } while (nonBlocking_ && pending());
   }
 
  private:
