@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/console_pause.h"
+#include "pause/console_pause.h"
 #include "tree/directory.h"
 #include "tree/file.h"
 

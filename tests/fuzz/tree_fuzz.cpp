@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/model_check.h"
-#include "tests/tree_model.h"
+#include "tests/tree/model_check.h"
+#include "tests/tree/tree_model.h"
 
 namespace tree_test {
 namespace {

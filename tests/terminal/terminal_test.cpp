@@ -27,11 +27,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/child_process.h"
-#include "tests/deadline.h"
-#include "tests/golden_output.h"
-#include "tests/pipe.h"
-#include "tests/terminal_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
+#include "tests/support/golden_output.h"
+#include "tests/support/pipe.h"
+#include "tests/terminal/terminal_session.h"
 
 namespace tree_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/single_key_mode.h"
+#include "pause/posix/single_key_mode.h"
 
 #include <termios.h>
 

@@ -1,4 +1,4 @@
-#include "tests/golden_output.h"
+#include "tests/support/golden_output.h"
 
 #include <cstddef>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "tests/terminal_session.h"
+#include "tests/terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/deadline.h"
+#include "tests/support/deadline.h"
 
 namespace tree_test {
 namespace {

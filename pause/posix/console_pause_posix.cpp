@@ -1,4 +1,4 @@
-#include "app/console_pause.h"
+#include "pause/console_pause.h"
 
 #include <fcntl.h>
 #include <sys/select.h>
@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/signal_guard.h"
-#include "app/single_key_mode.h"
+#include "pause/posix/signal_guard.h"
+#include "pause/posix/single_key_mode.h"
 
 namespace app {
 namespace {

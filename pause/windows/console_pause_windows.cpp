@@ -1,4 +1,4 @@
-#include "app/console_pause.h"
+#include "pause/console_pause.h"
 
 #include <cstdlib>
 

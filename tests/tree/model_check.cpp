@@ -1,4 +1,4 @@
-#include "tests/model_check.h"
+#include "tests/tree/model_check.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/cout_capture.h"
-#include "tests/destruction_probe.h"
-#include "tests/tree_model.h"
+#include "tests/support/cout_capture.h"
+#include "tests/tree/destruction_probe.h"
+#include "tests/tree/tree_model.h"
 #include "tree/component.h"
 #include "tree/directory.h"
 #include "tree/file.h"

@@ -1,4 +1,4 @@
-#include "tests/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/pipe.h"
+#include "tests/support/pipe.h"
 
 namespace tree_test {
 namespace {

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/model_check.h"
-#include "tests/tree_model.h"
+#include "tests/tree/model_check.h"
+#include "tests/tree/tree_model.h"
 
 namespace tree_test {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/child_process.h"
-#include "tests/golden_output.h"
+#include "tests/support/child_process.h"
+#include "tests/support/golden_output.h"
 
 namespace tree_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/deadline.h"
+#include "tests/support/deadline.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "tests/tree_model.h"
+#include "tests/tree/tree_model.h"
 
 #include <algorithm>
 #include <cstddef>

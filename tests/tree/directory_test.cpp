@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/cout_capture.h"
-#include "tests/destruction_probe.h"
+#include "tests/support/cout_capture.h"
+#include "tests/tree/destruction_probe.h"
 #include "tree/component.h"
 #include "tree/file.h"
 

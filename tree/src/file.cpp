@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "tree/listing_line.h"
+#include "tree/src/listing_line.h"
 
 namespace tree {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/cout_capture.h"
+#include "tests/support/cout_capture.h"
 #include "tree/component.h"
 #include "tree/directory.h"
 

@@ -1,4 +1,4 @@
-#include "tests/pipe.h"
+#include "tests/support/pipe.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "tests/destruction_probe.h"
+#include "tests/tree/destruction_probe.h"
 
 #include <cstdint>
 #include <string>

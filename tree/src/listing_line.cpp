@@ -1,4 +1,4 @@
-#include "tree/listing_line.h"
+#include "tree/src/listing_line.h"
 
 #include <array>
 #include <charconv>

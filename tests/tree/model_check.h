@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/tree_model.h"
+#include "tests/tree/tree_model.h"
 
 namespace tree_test {
 

@@ -1,4 +1,4 @@
-#include "tests/cout_capture.h"
+#include "tests/support/cout_capture.h"
 
 #include <cstddef>
 #include <iostream>

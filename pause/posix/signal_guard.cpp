@@ -1,4 +1,4 @@
-#include "app/signal_guard.h"
+#include "pause/posix/signal_guard.h"
 
 #include <unistd.h>
 
