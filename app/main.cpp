@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration: builds a fixed sample tree of three directories and eight
 // files, prints its indented listing with the root's total, and waits for a
 // key press so that a console window opened for it stays readable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tree-chain-depth: finds the deepest chain of nested directories that a
 // build of the tree library can list and destroy on a default 8 MiB stack.
 //

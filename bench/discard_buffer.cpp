@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/discard_buffer.h"
 
 #include <ios>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of building and listing trees of a thousand to a million files,
 // in three shapes. Each reports its time per node ("per_node") and nodes per
 // second; the build benchmark also reports the heap bytes each node takes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules, the CMake package and the binary packages.
 #
 # Installed, the project gives:

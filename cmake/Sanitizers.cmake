@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tree::sanitizers (tree_demo_sanitizers): an INTERFACE target that, with
 # TREE_SANITIZE on, builds and links every target of the project under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Nothing is recovered from:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tree::warnings (tree_demo_warnings): an INTERFACE target carrying the
 # project's warning set. Every target of the project links it, so no flag is
 # set globally and a consumer of the library is never handed these flags.

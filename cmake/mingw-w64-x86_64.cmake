@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (the posix-threads
 # compiler). The program is linked statically, so tree-demo.exe runs on its own
 # with no MinGW runtime DLLs beside it.

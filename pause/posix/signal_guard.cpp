@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pause/posix/signal_guard.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pause/posix/single_key_mode.h"
 
 #include <termios.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pause/console_pause.h"
 
 #include <cstdlib>

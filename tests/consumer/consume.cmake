@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Drives one consumption test; run as `cmake -D... -P consume.cmake`.
 #
 #   STEP=install   installs the build tree BINARY_DIR into STAGE and runs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program of another project that builds on the tree library: a small music
 // folder, listed with its total.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point of tree_fuzz where libFuzzer is not linked in: runs the
 // fuzz target once on each input file named on the command line, or on every
 // file in a named directory, as libFuzzer does with `-runs=0`. Arguments that

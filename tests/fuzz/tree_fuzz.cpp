@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tree_fuzz: decodes its input bytes into a tree, builds the library's tree
 // from it, shows it, destroys it, and holds every step against the model of
 // tests/tree_model.h. Any difference is printed and aborts the process, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of the built tree-demo program, run as a user would run it
 // without a terminal: standard input at end of file unless a case says
 // otherwise.

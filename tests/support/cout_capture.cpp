@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/cout_capture.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/golden_output.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library that the terminal tests preload into tree-demo, to make input
 // arrive at a moment that no sleep can hit: after the wait's last look at the
 // terminal and before its settings are put back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/terminal/terminal_session.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the key-press wait as a person meets it: tree-demo started from a
 // shell on a terminal of its own, as the foreground job or in the background,
 // with keys typed into it, signals sent to it and job control used on it, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/tree/destruction_probe.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tree/file.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/tree/model_check.h"
 
 #include <algorithm>

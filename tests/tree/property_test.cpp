@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random trees held against the model of tests/tree_model.h: wide, deep and
 // mixed shapes, levels from far negative to about a hundred, sizes around 0
 // and around the 32-bit limits, and names of arbitrary bytes.

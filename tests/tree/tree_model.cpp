@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/tree/tree_model.h"
 
 #include <algorithm>

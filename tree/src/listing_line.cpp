@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tree/src/listing_line.h"
 
 #include <array>
