@@ -52,7 +52,7 @@ int main() {
     std::cerr << "tree-demo: error writing the listing to standard output\n";
     return EXIT_FAILURE;
   }
-  app::pauseConsole();
+  console_pause::waitForKey();
   if (!std::cout) {
     std::cerr << "tree-demo: error writing the prompt to standard output\n";
     return EXIT_FAILURE;

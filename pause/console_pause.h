@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: app/console_pause.h
+// File: pause/console_pause.h
 // -----------------------------------------------------------------------------
 //
-// This header declares `app::pauseConsole`, the "press any key" wait that ends
-// the demonstration, so that a console window opened just to run the program
-// stays on screen until the user has read the listing. It is the program's one
-// touch of the user's terminal: whatever happens during the wait, it leaves
-// the terminal as it found it, hands nothing typed to the shell, and never
-// stands in the way of job control. This is the full account of the wait;
+// This header declares `console_pause::waitForKey`, the "press any key" wait
+// that ends the demonstration, so that a console window opened just to run the
+// program stays on screen until the user has read the listing. It is the
+// program's one touch of the user's terminal: whatever happens during the wait,
+// it leaves the terminal as it found it, hands nothing typed to the shell, and
+// never stands in the way of job control. This is the full account of the wait;
 // the README and the manual page summarise it.
 //
 // On Windows it runs the command processor's own "pause" command
@@ -78,17 +78,17 @@
 // its flags are left as they were, and finally one newline is written and
 // flushed, with every signal back as found.
 
-#ifndef APP_CONSOLE_PAUSE_H_
-#define APP_CONSOLE_PAUSE_H_
+#ifndef PAUSE_CONSOLE_PAUSE_H_
+#define PAUSE_CONSOLE_PAUSE_H_
 
-namespace app {
+namespace console_pause {
 
 // Waits for a key press as described above. The wait itself never fails: a
 // missing command processor or an unreadable input only shortens it. What the
 // prompt and the newline could not write shows in the state of `std::cout`.
 // A signal that ends the program during the wait does not return here.
-void pauseConsole();
+void waitForKey();
 
-}  // namespace app
+}  // namespace console_pause
 
-#endif  // APP_CONSOLE_PAUSE_H_
+#endif  // PAUSE_CONSOLE_PAUSE_H_

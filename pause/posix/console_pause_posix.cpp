@@ -19,7 +19,7 @@
 #include "pause/posix/signal_guard.h"
 #include "pause/posix/single_key_mode.h"
 
-namespace app {
+namespace console_pause {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -259,7 +259,7 @@ bool TerminalWait::takeInput() {
 
 }  // namespace
 
-void pauseConsole() {
+void waitForKey() {
   if (::isatty(STDIN_FILENO) != 0) {
     TerminalWait().run();
   } else {
@@ -268,4 +268,4 @@ void pauseConsole() {
   std::cout << '\n' << std::flush;
 }
 
-}  // namespace app
+}  // namespace console_pause

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace app {
+namespace console_pause {
 namespace {
 
 // One flag for each signal number, set by the handler. A signal handler can
@@ -174,4 +174,4 @@ const SignalGuard::Guarded* SignalGuard::find(int sig) const {
   return nullptr;
 }
 
-}  // namespace app
+}  // namespace console_pause

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: app/signal_guard.h
+// File: pause/posix/signal_guard.h
 // -----------------------------------------------------------------------------
 //
-// This header defines `app::SignalGuard`, which holds back the signals that
-// would end or stop the program while the key-press wait has the terminal in
-// single-key mode, so that the wait can put the terminal's settings back
-// before any of them takes effect (see console_pause.h). POSIX only.
+// This header defines `console_pause::SignalGuard`, which holds back the
+// signals that would end or stop the program while the key-press wait has the
+// terminal in single-key mode, so that the wait can put the terminal's settings
+// back before any of them takes effect (see console_pause.h). POSIX only.
 //
 // The guarded signals are every one that the program can catch and whose
 // default action ends or stops it, taken from the platform rather than from a
@@ -14,8 +14,8 @@
 // TERM STKFLT XCPU XFSZ VTALRM PROF IO PWR SYS, the real-time signals, and the
 // stops TSTP, TTIN and TTOU.
 
-#ifndef APP_SIGNAL_GUARD_H_
-#define APP_SIGNAL_GUARD_H_
+#ifndef PAUSE_POSIX_SIGNAL_GUARD_H_
+#define PAUSE_POSIX_SIGNAL_GUARD_H_
 
 // sigset_t and struct sigaction are POSIX, declared here and not in <csignal>.
 #include <signal.h>  // NOLINT(modernize-deprecated-headers)
@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace console_pause {
 
 // SignalGuard
 //
@@ -92,6 +92,6 @@ class SignalGuard {
   sigset_t callerMask_{};
 };
 
-}  // namespace app
+}  // namespace console_pause
 
-#endif  // APP_SIGNAL_GUARD_H_
+#endif  // PAUSE_POSIX_SIGNAL_GUARD_H_

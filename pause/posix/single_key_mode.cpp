@@ -3,7 +3,7 @@
 
 #include <termios.h>
 
-namespace app {
+namespace console_pause {
 
 void SingleKeyMode::enter() {
   if (active_ || ::tcgetattr(fd_, &saved_) != 0) {
@@ -23,4 +23,4 @@ void SingleKeyMode::restore() {
   }
 }
 
-}  // namespace app
+}  // namespace console_pause

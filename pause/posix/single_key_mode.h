@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: app/single_key_mode.h
+// File: pause/posix/single_key_mode.h
 // -----------------------------------------------------------------------------
 //
-// This header defines `app::SingleKeyMode`, the terminal settings under which
-// the key-press wait reads one key at a time (see console_pause.h). POSIX
-// only.
+// This header defines `console_pause::SingleKeyMode`, the terminal settings
+// under which the key-press wait reads one key at a time (see console_pause.h).
+// POSIX only.
 
-#ifndef APP_SINGLE_KEY_MODE_H_
-#define APP_SINGLE_KEY_MODE_H_
+#ifndef PAUSE_POSIX_SINGLE_KEY_MODE_H_
+#define PAUSE_POSIX_SINGLE_KEY_MODE_H_
 
 #include <termios.h>
 
-namespace app {
+namespace console_pause {
 
 // SingleKeyMode
 //
@@ -47,6 +47,6 @@ class SingleKeyMode {
   bool active_ = false;
 };
 
-}  // namespace app
+}  // namespace console_pause
 
-#endif  // APP_SINGLE_KEY_MODE_H_
+#endif  // PAUSE_POSIX_SINGLE_KEY_MODE_H_

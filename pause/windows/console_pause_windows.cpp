@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-namespace app {
+namespace console_pause {
 
-void pauseConsole() {
+void waitForKey() {
   // What the command prints and how it waits belong to the command processor;
   // its result says nothing the demonstration could act on.
   static_cast<void>(std::system("pause"));
 }
 
-}  // namespace app
+}  // namespace console_pause

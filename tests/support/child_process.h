@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/child_process.h
+// File: tests/support/child_process.h
 // -----------------------------------------------------------------------------
 //
 // This header declares `runProgram`, a test helper that starts a program as a
@@ -10,8 +10,8 @@
 // full device or left closed, to see how the program treats a listing that
 // cannot be written.
 
-#ifndef TESTS_CHILD_PROCESS_H_
-#define TESTS_CHILD_PROCESS_H_
+#ifndef TESTS_SUPPORT_CHILD_PROCESS_H_
+#define TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -79,4 +79,4 @@ ProgramResult runProgram(const std::string& path, const RunOptions& options);
 
 }  // namespace tree_test
 
-#endif  // TESTS_CHILD_PROCESS_H_
+#endif  // TESTS_SUPPORT_CHILD_PROCESS_H_

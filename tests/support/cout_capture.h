@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/cout_capture.h
+// File: tests/support/cout_capture.h
 // -----------------------------------------------------------------------------
 //
 // This header defines `CoutCapture`, a test helper that points `std::cout` at
@@ -9,8 +9,8 @@
 // buffer, so a test can tell that every line reached the stream's destination
 // in one piece, as soon as it was written.
 
-#ifndef TESTS_COUT_CAPTURE_H_
-#define TESTS_COUT_CAPTURE_H_
+#ifndef TESTS_SUPPORT_COUT_CAPTURE_H_
+#define TESTS_SUPPORT_COUT_CAPTURE_H_
 
 #include <cstddef>
 #include <sstream>
@@ -80,4 +80,4 @@ class CoutCapture {
 
 }  // namespace tree_test
 
-#endif  // TESTS_COUT_CAPTURE_H_
+#endif  // TESTS_SUPPORT_COUT_CAPTURE_H_

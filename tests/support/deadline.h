@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/deadline.h
+// File: tests/support/deadline.h
 // -----------------------------------------------------------------------------
 //
 // This header defines `Deadline`, the one way the program's tests wait for
@@ -13,8 +13,8 @@
 //   while (!done() && !deadline.passed()) { read(deadline.left(50ms)); }
 //   Deadline(20s).until([&] { return session.asleep(); });
 
-#ifndef TESTS_DEADLINE_H_
-#define TESTS_DEADLINE_H_
+#ifndef TESTS_SUPPORT_DEADLINE_H_
+#define TESTS_SUPPORT_DEADLINE_H_
 
 #include <chrono>
 #include <functional>
@@ -45,4 +45,4 @@ class Deadline {
 
 }  // namespace tree_test
 
-#endif  // TESTS_DEADLINE_H_
+#endif  // TESTS_SUPPORT_DEADLINE_H_

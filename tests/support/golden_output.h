@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/golden_output.h
+// File: tests/support/golden_output.h
 // -----------------------------------------------------------------------------
 //
 // This header declares the readers of tests/golden/tree-demo.out, the
@@ -9,8 +9,8 @@
 // listing, the prompt or their sizes takes them from here, so the file is the
 // one place that says what the program prints.
 
-#ifndef TESTS_GOLDEN_OUTPUT_H_
-#define TESTS_GOLDEN_OUTPUT_H_
+#ifndef TESTS_SUPPORT_GOLDEN_OUTPUT_H_
+#define TESTS_SUPPORT_GOLDEN_OUTPUT_H_
 
 #include <string>
 
@@ -31,4 +31,4 @@ std::string goldenPrompt();
 
 }  // namespace tree_test
 
-#endif  // TESTS_GOLDEN_OUTPUT_H_
+#endif  // TESTS_SUPPORT_GOLDEN_OUTPUT_H_

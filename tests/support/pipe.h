@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/pipe.h
+// File: tests/support/pipe.h
 // -----------------------------------------------------------------------------
 //
 // This header defines `Pipe`, a test helper around a pipe(2): the ends of a
@@ -8,8 +8,8 @@
 // way (on Linux, which tells a pipe's capacity) to fill the pipe so that a
 // program's write blocks, or fails, at a chosen byte.
 
-#ifndef TESTS_PIPE_H_
-#define TESTS_PIPE_H_
+#ifndef TESTS_SUPPORT_PIPE_H_
+#define TESTS_SUPPORT_PIPE_H_
 
 #include <array>
 #include <cstddef>
@@ -57,4 +57,4 @@ class Pipe {
 
 }  // namespace tree_test
 
-#endif  // TESTS_PIPE_H_
+#endif  // TESTS_SUPPORT_PIPE_H_

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/terminal_session.h
+// File: tests/terminal/terminal_session.h
 // -----------------------------------------------------------------------------
 //
 // This header defines `TerminalSession`, a test helper that runs a program on
@@ -19,8 +19,8 @@
 // `bg` would. The stand-in reports every change in the program's state to
 // the test. Linux only: `asleep` reads /proc.
 
-#ifndef TESTS_TERMINAL_SESSION_H_
-#define TESTS_TERMINAL_SESSION_H_
+#ifndef TESTS_TERMINAL_TERMINAL_SESSION_H_
+#define TESTS_TERMINAL_TERMINAL_SESSION_H_
 
 #include <sys/types.h>
 #include <termios.h>
@@ -167,4 +167,4 @@ class TerminalSession {
 
 }  // namespace tree_test
 
-#endif  // TESTS_TERMINAL_SESSION_H_
+#endif  // TESTS_TERMINAL_TERMINAL_SESSION_H_

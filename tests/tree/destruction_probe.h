@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/destruction_probe.h
+// File: tests/tree/destruction_probe.h
 // -----------------------------------------------------------------------------
 //
 // This header defines `DestructionProbe`, a test node that notes its name in a
 // log when it is destroyed, so that a test can see in which order a directory
 // lets its children go.
 
-#ifndef TESTS_DESTRUCTION_PROBE_H_
-#define TESTS_DESTRUCTION_PROBE_H_
+#ifndef TESTS_TREE_DESTRUCTION_PROBE_H_
+#define TESTS_TREE_DESTRUCTION_PROBE_H_
 
 #include <cstdint>
 #include <string>
@@ -39,4 +39,4 @@ class DestructionProbe final : public tree::Component {
 
 }  // namespace tree_test
 
-#endif  // TESTS_DESTRUCTION_PROBE_H_
+#endif  // TESTS_TREE_DESTRUCTION_PROBE_H_

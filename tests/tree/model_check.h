@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/model_check.h
+// File: tests/tree/model_check.h
 // -----------------------------------------------------------------------------
 //
 // This header declares the functions that hold the tree library against the
@@ -14,8 +14,8 @@
 //     // *difference says what was expected and what happened instead.
 //   }
 
-#ifndef TESTS_MODEL_CHECK_H_
-#define TESTS_MODEL_CHECK_H_
+#ifndef TESTS_TREE_MODEL_CHECK_H_
+#define TESTS_TREE_MODEL_CHECK_H_
 
 #include <cstddef>
 #include <optional>
@@ -54,4 +54,4 @@ std::size_t directoryCount(const ModelNode& root);
 
 }  // namespace tree_test
 
-#endif  // TESTS_MODEL_CHECK_H_
+#endif  // TESTS_TREE_MODEL_CHECK_H_

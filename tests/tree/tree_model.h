@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/tree_model.h
+// File: tests/tree/tree_model.h
 // -----------------------------------------------------------------------------
 //
 // This header defines `ModelNode`, a plain value description of a tree of
@@ -25,8 +25,8 @@
 //   * destroying a directory destroys its children first to last, each with
 //     its whole subtree.
 
-#ifndef TESTS_TREE_MODEL_H_
-#define TESTS_TREE_MODEL_H_
+#ifndef TESTS_TREE_TREE_MODEL_H_
+#define TESTS_TREE_TREE_MODEL_H_
 
 #include <cstdint>
 #include <optional>
@@ -71,4 +71,4 @@ std::string describe(const ModelNode& node);
 
 }  // namespace tree_test
 
-#endif  // TESTS_TREE_MODEL_H_
+#endif  // TESTS_TREE_TREE_MODEL_H_

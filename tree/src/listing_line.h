@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tree/listing_line.h
+// File: tree/src/listing_line.h
 // -----------------------------------------------------------------------------
 //
 // This header declares `tree::internal::ListingLine`, the one way the node
@@ -12,8 +12,8 @@
 // It is part of the library's implementation, not of its interface, and is
 // not installed.
 
-#ifndef TREE_LISTING_LINE_H_
-#define TREE_LISTING_LINE_H_
+#ifndef TREE_SRC_LISTING_LINE_H_
+#define TREE_SRC_LISTING_LINE_H_
 
 #include <cstdint>
 #include <string>
@@ -49,4 +49,4 @@ class ListingLine {
 
 }  // namespace tree::internal
 
-#endif  // TREE_LISTING_LINE_H_
+#endif  // TREE_SRC_LISTING_LINE_H_
