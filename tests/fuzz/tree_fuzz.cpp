@@ -32,12 +32,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "tests/support/bounds.h"
 #include "tests/tree/model_check.h"
 #include "tests/tree/tree_model.h"
 
@@ -47,9 +47,6 @@ namespace {
 constexpr std::size_t kMaxNodes = 4000;
 constexpr std::size_t kMaxDepth = 200;
 constexpr std::size_t kMaxNameLength = 16;
-
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 // Hands out the input's bytes in order, then zeros.
 class ByteReader {

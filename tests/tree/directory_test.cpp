@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <iostream>
-#include <limits>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bounds.h"
 #include "tests/support/cout_capture.h"
 #include "tests/tree/destruction_probe.h"
 #include "tree/component.h"
@@ -25,8 +25,8 @@ namespace {
 
 using tree_test::CoutCapture;
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+using tree_test::kMax;
+using tree_test::kMin;
 
 std::unique_ptr<File> file(std::int32_t size, std::string name,
                            std::int32_t level) {

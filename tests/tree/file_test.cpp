@@ -2,13 +2,13 @@
 #include "tree/file.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bounds.h"
 #include "tests/support/cout_capture.h"
 #include "tree/component.h"
 #include "tree/directory.h"
@@ -18,8 +18,8 @@ namespace {
 
 using tree_test::CoutCapture;
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+using tree_test::kMax;
+using tree_test::kMin;
 
 // Nodes live behind pointers and are destroyed through `Component`; a copy
 // would slice a node or detach a directory from its children.

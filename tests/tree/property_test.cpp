@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,14 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bounds.h"
 #include "tests/tree/model_check.h"
 #include "tests/tree/tree_model.h"
 
 namespace tree_test {
 namespace {
-
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 constexpr std::uint32_t kDefaultSeed = 20261222;
 constexpr int kTrees = 400;
