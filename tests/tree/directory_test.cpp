@@ -2,6 +2,7 @@
 #include "tree/directory.h"
 
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <locale>
 #include <memory>
@@ -43,100 +44,124 @@ class DirectoryTest : public testing::Test {
   CoutCapture out_;
 };
 
-TEST_F(DirectoryTest, EmptyDirectoryWritesItsLineAndSumsToZero) {
-  Directory empty("Empty", 0);
-  EXPECT_EQ(empty.show(), 0);
-  EXPECT_EQ(out_.text(), "|Empty\n");
+// A tree to list, and the directory in it that a case lists.
+struct Listed {
+  std::unique_ptr<Directory> root;
+  Directory* target = nullptr;
+};
+
+Listed whole(std::unique_ptr<Directory> root) {
+  Directory* target = root.get();
+  return {std::move(root), target};
 }
 
-TEST_F(DirectoryTest, ShowTotalOnEmptyDirectoryWritesTwoLines) {
-  Directory empty("Empty", 0);
-  empty.showTotal();
-  EXPECT_EQ(out_.text(), "|Empty\n|Total: 0\n");
-}
-
-TEST_F(DirectoryTest, ListsDepthFirstInAddOrderNotCreationOrder) {
-  auto root = directory("Root", 0);
-  auto sub = directory("Sub", 1);
-  auto first = file(1, "Created first", 1);
-  auto second = file(2, "Created second", 1);
-  Directory& subRef = *sub;
-
-  // The subdirectory is linked before it has children of its own.
-  root->add(std::move(sub));
-  root->add(file(4, "After sub", 0));
-  subRef.add(std::move(second));
-  subRef.add(std::move(first));
-
-  EXPECT_EQ(root->show(), 7);
-  EXPECT_EQ(out_.text(),
-            "|Root\n"
-            "\t|Sub\n"
-            "\t|Created second size: 2\n"
-            "\t|Created first size: 1\n"
-            "|After sub size: 4\n");
-}
-
-TEST_F(DirectoryTest, IndentsByEachNodesOwnLevelNotItsDepth) {
-  Directory root("Root", 3);
-  auto sub = directory("Shallow", 0);
-  sub->add(file(1, "Deep", 5));
-  root.add(std::move(sub));
-  root.add(file(2, "Negative", -4));
-
-  root.showTotal();
-  EXPECT_EQ(out_.text(),
-            "\t\t\t|Root\n"
-            "|Shallow\n"
-            "\t\t\t\t\t|Deep size: 1\n"
-            "|Negative size: 2\n"
-            "\t\t\t|Total: 3\n");
-}
-
-TEST_F(DirectoryTest, SubtreeOfDirectoriesOnlyIsListedInFullAndSumsToZero) {
-  Directory root("Root", 0);
-  auto a = directory("A", 1);
-  a->add(directory("A1", 2));
-  a->add(directory("A2", 2));
-  root.add(std::move(a));
-  root.add(directory("B", 1));
-
-  root.showTotal();
-  EXPECT_EQ(out_.text(),
-            "|Root\n"
-            "\t|A\n"
-            "\t\t|A1\n"
-            "\t\t|A2\n"
-            "\t|B\n"
-            "|Total: 0\n");
-}
-
-TEST_F(DirectoryTest, NegativeSizesLowerTheTotal) {
-  Directory root("Root", 1);
-  root.add(file(5, "Plus", 1));
-  root.add(file(-12, "Minus", 1));
-
-  root.showTotal();
-  EXPECT_EQ(out_.text(),
-            "\t|Root\n"
-            "\t|Plus size: 5\n"
-            "\t|Minus size: -12\n"
-            "\t|Total: -7\n");
-}
-
-TEST_F(DirectoryTest, ShowTotalOnANonRootDirectoryCoversItsSubtreeOnly) {
-  Directory root("Root", 0);
-  auto sub = directory("Sub", 2);
-  Directory& subRef = *sub;
-  sub->add(file(30, "Inside", 2));
-  root.add(std::move(sub));
-  root.add(file(100, "Outside", 0));
-
-  subRef.showTotal();
-  EXPECT_EQ(out_.text(),
-            "\t\t|Sub\n"
-            "\t\t|Inside size: 30\n"
-            "\t\t|Total: 30\n");
+// What `show` and `showTotal` write and sum: one directory line, then each
+// child in the order it was added, a subdirectory's whole subtree before the
+// next child, every line indented by its own node's level.
+TEST_F(DirectoryTest, ListsPreOrderInAddOrderIndentedByEachNodesOwnLevel) {
+  struct Case {
+    std::string label;
+    std::function<Listed()> build;
+    bool withTotal;      // `showTotal`; otherwise `show`, and its result.
+    std::int32_t shown;  // What `show` returns, when it is the one called.
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"an empty directory", [] { return whole(directory("Empty", 0)); }, false,
+       0, "|Empty\n"},
+      {"the total of an empty directory",
+       [] { return whole(directory("Empty", 0)); }, true, 0,
+       "|Empty\n|Total: 0\n"},
+      {"add order, not creation order, with a subdirectory linked before it "
+       "has children of its own",
+       [] {
+         auto root = directory("Root", 0);
+         auto sub = directory("Sub", 1);
+         auto first = file(1, "Created first", 1);
+         auto second = file(2, "Created second", 1);
+         Directory& subRef = *sub;
+         root->add(std::move(sub));
+         root->add(file(4, "After sub", 0));
+         subRef.add(std::move(second));
+         subRef.add(std::move(first));
+         return whole(std::move(root));
+       },
+       false, 7,
+       "|Root\n"
+       "\t|Sub\n"
+       "\t|Created second size: 2\n"
+       "\t|Created first size: 1\n"
+       "|After sub size: 4\n"},
+      {"each node's own level, not its depth",
+       [] {
+         auto root = directory("Root", 3);
+         auto sub = directory("Shallow", 0);
+         sub->add(file(1, "Deep", 5));
+         root->add(std::move(sub));
+         root->add(file(2, "Negative", -4));
+         return whole(std::move(root));
+       },
+       true, 0,
+       "\t\t\t|Root\n"
+       "|Shallow\n"
+       "\t\t\t\t\t|Deep size: 1\n"
+       "|Negative size: 2\n"
+       "\t\t\t|Total: 3\n"},
+      {"a subtree of directories only, listed in full, summing to zero",
+       [] {
+         auto root = directory("Root", 0);
+         auto a = directory("A", 1);
+         a->add(directory("A1", 2));
+         a->add(directory("A2", 2));
+         root->add(std::move(a));
+         root->add(directory("B", 1));
+         return whole(std::move(root));
+       },
+       true, 0,
+       "|Root\n"
+       "\t|A\n"
+       "\t\t|A1\n"
+       "\t\t|A2\n"
+       "\t|B\n"
+       "|Total: 0\n"},
+      {"negative sizes lower the total",
+       [] {
+         auto root = directory("Root", 1);
+         root->add(file(5, "Plus", 1));
+         root->add(file(-12, "Minus", 1));
+         return whole(std::move(root));
+       },
+       true, 0,
+       "\t|Root\n"
+       "\t|Plus size: 5\n"
+       "\t|Minus size: -12\n"
+       "\t|Total: -7\n"},
+      {"the total of a directory that is not the root covers its subtree only",
+       [] {
+         auto root = directory("Root", 0);
+         auto sub = directory("Sub", 2);
+         Directory* subRef = sub.get();
+         sub->add(file(30, "Inside", 2));
+         root->add(std::move(sub));
+         root->add(file(100, "Outside", 0));
+         return Listed{std::move(root), subRef};
+       },
+       true, 0,
+       "\t\t|Sub\n"
+       "\t\t|Inside size: 30\n"
+       "\t\t|Total: 30\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Listed tree = c.build();
+    const std::string before = out_.text();
+    if (c.withTotal) {
+      tree.target->showTotal();
+    } else {
+      EXPECT_EQ(tree.target->show(), c.shown);
+    }
+    EXPECT_EQ(out_.text().substr(before.size()), c.written);
+  }
 }
 
 TEST_F(DirectoryTest, ShowingAgainSumsAfreshAndWritesEachLineWhole) {
