@@ -18,7 +18,7 @@
 #   STEP=switches  configures SOURCE_DIR in WORK_DIR with the tests on, then
 #                  again in the same directory with BUILD_TESTING off: the
 #                  second time no test may be built
-#   STEP=readme    the README shows the consumer's source as it is
+#   STEP=readme    docs/library.md shows the consumer's source as it is
 #
 # GENERATOR, MAKE_PROGRAM, CXX, BUILD_TYPE, SHARED and SANITIZE_FLAGS carry
 # the calling build's choices over to the consumer; LIBDIR is the install's
@@ -143,12 +143,13 @@ elseif(STEP STREQUAL "switches")
   endforeach()
 
 elseif(STEP STREQUAL "readme")
-  file(READ "${SOURCE_DIR}/README.md" readme)
+  file(READ "${SOURCE_DIR}/docs/library.md" readme)
   file(READ "${here}/main.cpp" source)
   string(FIND "${readme}" "```cpp\n${source}```\n" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "README.md does not show tests/consumer/main.cpp as "
-                        "it is, in a cpp block of its own")
+    message(FATAL_ERROR "docs/library.md does not show "
+                        "tests/consumer/main.cpp as it is, in a cpp block of "
+                        "its own")
   endif()
 
 else()
