@@ -111,9 +111,9 @@ elseif(STEP STREQUAL "pkg-config")
   # flags that pkg-config gives, and the objects before the libraries.
   run_checked(
     "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
-    sh -c "\"$0\" -std=c++20 ${SANITIZE_FLAGS} \"$1\" -o \"$2\" \
+    sh -c "\"$0\" -std=c++20 ${SANITIZE_FLAGS} \"$1\" \"$2\" -o \"$3\" \
 $(pkg-config --cflags --libs tree-demo)"
-    "${CXX}" "${here}/main.cpp" "${WORK_DIR}/music")
+    "${CXX}" "${here}/main.cpp" "${here}/include_path.cpp" "${WORK_DIR}/music")
   expect_output("${WORK_DIR}/music" "${here}/expected.out"
                 "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
 
