@@ -41,6 +41,24 @@ if(TARGET tree-demo)
                                     COMPONENT program)
   install(FILES "${PROJECT_BINARY_DIR}/app/tree-demo.1"
           DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
+  # A program linked with the DLL links the C++ runtime's DLLs too
+  # (app/CMakeLists.txt); they go beside it, where Windows looks first.
+  if(MINGW AND _tree_type STREQUAL "SHARED_LIBRARY")
+    foreach(_tree_dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll
+                               libwinpthread-1.dll)
+      execute_process(
+        COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${_tree_dll}
+        OUTPUT_VARIABLE _tree_dll_path
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT IS_ABSOLUTE "${_tree_dll_path}" OR NOT EXISTS "${_tree_dll_path}")
+        message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${_tree_dll}")
+      endif()
+      install(FILES "${_tree_dll_path}" DESTINATION "${CMAKE_INSTALL_BINDIR}"
+              COMPONENT program)
+    endforeach()
+    unset(_tree_dll)
+    unset(_tree_dll_path)
+  endif()
   list(PREPEND _tree_components program)
   set(_tree_doc_component program)
 else()
