@@ -67,7 +67,8 @@ endif()
 
 # The documentation keeps its layout under share/doc/tree-demo, so that the
 # README's links to docs/ and CONTRIBUTING.md still lead somewhere.
-file(GLOB _tree_docs LIST_DIRECTORIES FALSE "${PROJECT_SOURCE_DIR}/docs/*.md")
+file(GLOB _tree_docs LIST_DIRECTORIES FALSE CONFIGURE_DEPENDS
+     "${PROJECT_SOURCE_DIR}/docs/*.md")
 foreach(_tree_doc IN ITEMS README.md CONTRIBUTING.md LICENSE)
   if(EXISTS "${PROJECT_SOURCE_DIR}/${_tree_doc}")
     install(FILES "${PROJECT_SOURCE_DIR}/${_tree_doc}"
@@ -75,8 +76,10 @@ foreach(_tree_doc IN ITEMS README.md CONTRIBUTING.md LICENSE)
             COMPONENT ${_tree_doc_component})
   endif()
 endforeach()
-install(FILES ${_tree_docs} DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs"
-        COMPONENT ${_tree_doc_component})
+if(_tree_docs)
+  install(FILES ${_tree_docs} DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs"
+          COMPONENT ${_tree_doc_component})
+endif()
 unset(_tree_docs)
 unset(_tree_doc)
 
@@ -167,7 +170,7 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "libdevel")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
-    "sample tree of directories and files, listed
+    "list a sample tree of directories and files, then wait for a key
 The program tree-demo builds a fixed sample tree of directories and files in
 memory, writes its indented listing with every file's size and the total to
 standard output, and waits for a key press.")
@@ -207,9 +210,10 @@ if(_tree_type STREQUAL "SHARED_LIBRARY")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
       "${PROJECT_BINARY_DIR}/debian/triggers")
 endif()
-# What every Debian package carries besides its files: the copyright, made
-# from LICENSE, the changelog and the lintian overrides. The install rules do
-# not hold them, since they belong to these packages alone.
+# What every Debian package carries besides its files, the copyright made
+# from LICENSE, the changelog and the lintian overrides, belongs to these
+# packages alone, not to the install rules: cpack adds them
+# (cmake/CPackProject.cmake, cmake/DebianFiles.cmake), with these settings.
 set(CPACK_TREE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_TREE_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_TREE_FULL_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")

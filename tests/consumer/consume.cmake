@@ -210,6 +210,19 @@ elseif(STEP STREQUAL "pkg-config")
   if(NOT pkg_config)
     message(FATAL_ERROR "pkg-config is not installed")
   endif()
+  # A static library's users get its static define from pkg-config too.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env
+            "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" "${pkg_config}"
+            --cflags tree-demo
+    OUTPUT_VARIABLE cflags
+    RESULT_VARIABLE status)
+  string(FIND "${cflags}" "-DTREE_STATIC_DEFINE" at)
+  if(NOT status EQUAL 0 OR (SHARED AND NOT at EQUAL -1)
+     OR (NOT SHARED AND at EQUAL -1))
+    message(FATAL_ERROR "pkg-config --cflags: \"${cflags}\" (${status}), "
+                        "the static define wrong for SHARED=${SHARED}")
+  endif()
   # What a make, Meson or autotools build does: the compiler alone, with the
   # flags that pkg-config gives, and the objects before the libraries.
   run_checked(
