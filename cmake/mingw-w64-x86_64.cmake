@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (the posix-threads
-# compiler). The program is linked statically, so tree-demo.exe runs on its own
-# with no MinGW runtime DLLs beside it.
+# compiler). How the program is linked depends on the library (see
+# app/CMakeLists.txt): with the static library, statically, so tree-demo.exe
+# runs on its own; with the DLL, against the C++ runtime's DLLs, which are
+# installed beside it.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -14,5 +16,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -9,7 +9,17 @@
 #                  add_subdirectory of SOURCE_DIR, or FetchContent of the
 #                  source archive that BINARY_DIR's CPack configuration
 #                  makes), in WORK_DIR, and runs it; its output must be the
-#                  checked-in expected.out
+#                  checked-in expected.out; and as a subproject (by
+#                  add_subdirectory or FetchContent), the library is built,
+#                  no program, and installing the consumer installs nothing
+#                  of the library's
+#   STEP=library-alone
+#                  configures SOURCE_DIR in WORK_DIR without the program
+#                  (TREE_BUILD_PROGRAM off), installs it, and requires the
+#                  library and its package files alone in the prefix; the
+#                  consumer is then built against that prefix
+#   STEP=versions  find_package of the major versions MAJOR - 1 and MAJOR + 1
+#                  against STAGE: the consumer's configuration must fail
 #   STEP=pkg-config
 #                  copies STAGE to a prefix of its own in WORK_DIR, as a moved
 #                  install, and compiles the consumer's main.cpp there with
@@ -22,7 +32,8 @@
 #
 # GENERATOR, MAKE_PROGRAM, CXX, BUILD_TYPE, SHARED and SANITIZE_FLAGS carry
 # the calling build's choices over to the consumer; LIBDIR is the install's
-# library directory under its prefix.
+# library directory under its prefix; VERSION is the library's version and
+# MAJOR its major version, from the calling build.
 cmake_minimum_required(VERSION 3.25...3.31)
 
 function(run_checked)
@@ -54,6 +65,30 @@ endfunction()
 
 set(here "${CMAKE_CURRENT_LIST_DIR}")
 
+# The arguments that configure the consumer with the calling build's choices,
+# the ones every way of consuming shares.
+function(consumer_arguments out)
+  set(args
+      -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+      "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
+      "-DBUILD_SHARED_LIBS=${SHARED}" "-DTREE_DEMO_VERSION=${MAJOR}"
+      # A parent project must not need the library's own test and benchmark
+      # libraries: were they looked for, configuring would fail here.
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE
+      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE)
+  if(SANITIZE_FLAGS)
+    list(APPEND args "-DCMAKE_CXX_FLAGS=${SANITIZE_FLAGS}"
+         "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZE_FLAGS}")
+  endif()
+  set(${out} "${args}" PARENT_SCOPE)
+endfunction()
+
+# The files under `dir`, relative to it.
+function(files_under dir out)
+  file(GLOB_RECURSE files LIST_DIRECTORIES FALSE RELATIVE "${dir}" "${dir}/*")
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${STAGE}")
   run_checked("${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${STAGE}")
@@ -75,7 +110,7 @@ elseif(STEP STREQUAL "consume")
     run_checked("${CMAKE_COMMAND}" -E make_directory "${WORK_DIR}")
     run_checked(cpack --config "${BINARY_DIR}/CPackSourceConfig.cmake" -B
                 "${WORK_DIR}")
-    set(archive "${WORK_DIR}/tree-demo-1.0.0.tar.gz")
+    set(archive "${WORK_DIR}/tree-demo-${VERSION}.tar.gz")
     if(NOT EXISTS "${archive}")
       message(FATAL_ERROR "cpack made no ${archive}")
     endif()
@@ -83,20 +118,88 @@ elseif(STEP STREQUAL "consume")
   else()
     message(FATAL_ERROR "unknown FROM: ${FROM}")
   endif()
-  # A parent project must not need the library's own test and benchmark
-  # libraries: were they looked for, configuring would fail here.
-  list(APPEND args -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE
-       -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE)
-  if(SANITIZE_FLAGS)
-    list(APPEND args "-DCMAKE_CXX_FLAGS=${SANITIZE_FLAGS}"
-         "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZE_FLAGS}")
-  endif()
-  run_checked(
-    "${CMAKE_COMMAND}" -S "${here}" -B "${build}" -G "${GENERATOR}"
-    "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX}"
-    "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DBUILD_SHARED_LIBS=${SHARED}" ${args})
+  consumer_arguments(choices)
+  run_checked("${CMAKE_COMMAND}" -S "${here}" -B "${build}" ${choices}
+              ${args})
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   expect_output("${build}/music" "${here}/expected.out")
+  if(FROM STREQUAL "add_subdirectory" OR FROM STREQUAL "FetchContent")
+    # A subproject gives its parent the library and nothing else.
+    file(GLOB_RECURSE programs LIST_DIRECTORIES FALSE "${build}/tree-demo"
+         "${build}/tree-demo.exe")
+    if(programs)
+      message(FATAL_ERROR "as a subproject, the program was built: "
+                          "${programs}")
+    endif()
+    set(prefix "${WORK_DIR}/prefix")
+    run_checked("${CMAKE_COMMAND}" --install "${build}" --prefix "${prefix}")
+    files_under("${prefix}" installed)
+    if(installed)
+      message(FATAL_ERROR "as a subproject, installing the parent installs "
+                          "${installed}")
+    endif()
+    message(STATUS "as a subproject: the library alone, nothing installed")
+  endif()
+
+elseif(STEP STREQUAL "library-alone")
+  set(build "${WORK_DIR}/build")
+  set(prefix "${WORK_DIR}/prefix")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  consumer_arguments(choices)
+  run_checked(
+    "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${choices}
+    -DBUILD_TESTING=OFF -DTREE_INSTALL=ON -DTREE_BUILD_PROGRAM=OFF)
+  run_checked("${CMAKE_COMMAND}" --build "${build}")
+  run_checked("${CMAKE_COMMAND}" --install "${build}" --prefix "${prefix}")
+  files_under("${prefix}" installed)
+  set(wanted include/tree/component.h include/tree/directory.h
+             include/tree/file.h include/tree/tree_export.h
+             cmake/tree-demo/tree-demo-config.cmake
+             cmake/tree-demo/tree-demo-config-version.cmake
+             pkgconfig/tree-demo.pc)
+  foreach(file IN LISTS wanted)
+    list(FILTER installed EXCLUDE REGEX "(^|/)${file}$")
+  endforeach()
+  list(FILTER installed EXCLUDE REGEX
+       "/cmake/tree-demo/tree-demo-targets(-[a-z]+)?\\.cmake$")
+  # The library, its links and the documentation may be there too; nothing
+  # else: no program, no manual page.
+  list(FILTER installed EXCLUDE REGEX "/libtree-demo\\.(a|so[.0-9]*)$")
+  list(FILTER installed EXCLUDE REGEX "^share/doc/tree-demo/")
+  if(installed)
+    message(FATAL_ERROR "without the program, the install holds "
+                        "${installed}")
+  endif()
+  run_checked(
+    "${CMAKE_COMMAND}" -S "${here}" -B "${WORK_DIR}/consumer" ${choices}
+    -DTREE_DEMO_FROM=find_package "-DCMAKE_PREFIX_PATH=${prefix}")
+  run_checked("${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
+  expect_output("${WORK_DIR}/consumer/music" "${here}/expected.out")
+
+elseif(STEP STREQUAL "versions")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  math(EXPR older "${MAJOR} - 1")
+  math(EXPR newer "${MAJOR} + 1")
+  consumer_arguments(choices)
+  foreach(wanted ${older} ${newer})
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -S "${here}" -B "${WORK_DIR}/${wanted}"
+              ${choices} -DTREE_DEMO_FROM=find_package
+              "-DCMAKE_PREFIX_PATH=${STAGE}" "-DTREE_DEMO_VERSION=${wanted}"
+      OUTPUT_VARIABLE out
+      ERROR_VARIABLE out
+      RESULT_VARIABLE status)
+    if(status EQUAL 0)
+      message(FATAL_ERROR "find_package(tree-demo ${wanted}) accepted "
+                          "version ${VERSION}")
+    endif()
+    string(FIND "${out}" "tree-demo-config.cmake, version: ${VERSION}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "find_package(tree-demo ${wanted}) failed for "
+                          "another reason:\n${out}")
+    endif()
+    message(STATUS "find_package(tree-demo ${wanted}): refused")
+  endforeach()
 
 elseif(STEP STREQUAL "pkg-config")
   set(prefix "${WORK_DIR}/moved-prefix")
@@ -106,6 +209,19 @@ elseif(STEP STREQUAL "pkg-config")
   find_program(pkg_config pkg-config)
   if(NOT pkg_config)
     message(FATAL_ERROR "pkg-config is not installed")
+  endif()
+  # A static library's users get its static define from pkg-config too.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env
+            "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" "${pkg_config}"
+            --cflags tree-demo
+    OUTPUT_VARIABLE cflags
+    RESULT_VARIABLE status)
+  string(FIND "${cflags}" "-DTREE_STATIC_DEFINE" at)
+  if(NOT status EQUAL 0 OR (SHARED AND NOT at EQUAL -1)
+     OR (NOT SHARED AND at EQUAL -1))
+    message(FATAL_ERROR "pkg-config --cflags: \"${cflags}\" (${status}), "
+                        "the static define wrong for SHARED=${SHARED}")
   endif()
   # What a make, Meson or autotools build does: the compiler alone, with the
   # flags that pkg-config gives, and the objects before the libraries.

@@ -25,6 +25,8 @@
 #include <string>
 #include <utility>
 
+#include "tree/tree_export.h"
+
 namespace tree {
 
 // Component
@@ -36,7 +38,7 @@ namespace tree {
 //
 // A node's name, level and prefix are fixed once its constructor returns;
 // `getName` and `getPrefix` hand out copies that the caller may change freely.
-class Component {
+class TREE_EXPORT Component {
  public:
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "tree/component.h"
+#include "tree/tree_export.h"
 
 namespace tree {
 
@@ -46,7 +47,7 @@ namespace tree {
 // A composite node that owns its children and destroys them, first to last,
 // when it is destroyed. Its size is never stored up front: it is worked out
 // while the directory is shown, and the last result is kept for `showTotal`.
-class Directory final : public Component {
+class TREE_EXPORT Directory final : public Component {
  public:
   Directory(std::string name, std::int32_t level);
   Directory(const Directory&) = delete;

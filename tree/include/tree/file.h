@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tree/component.h"
+#include "tree/tree_export.h"
 
 namespace tree {
 
@@ -26,7 +27,7 @@ namespace tree {
 // A leaf node. Its size is fixed at construction and reaches callers only as
 // the result of `show`, so showing a file any number of times writes the same
 // line and returns the same value.
-class File final : public Component {
+class TREE_EXPORT File final : public Component {
  public:
   File(std::int32_t size, std::string name, std::int32_t level);
 
