@@ -213,6 +213,31 @@ Outcome run(const Case& c, Line line) {
   return outcome;
 }
 
+// Every mask, tie and unitbuf setting for one buffer script and start.
+void addSettings(Case c, std::vector<Case>& cases) {
+  using std::ios_base;
+  for (const ios_base::iostate mask :
+       {ios_base::goodbit, ios_base::badbit, ios_base::failbit,
+        ios_base::badbit | ios_base::failbit | ios_base::eofbit}) {
+    for (const Tie tie :
+         {Tie::kNone, Tie::kGood, Tie::kFailing, Tie::kThrowing}) {
+      for (const bool unitbuf : {false, true}) {
+        // With unitbuf, the stream syncs in the sentry's destructor, where
+        // an exception, the buffer's or the stream's own, ends the program
+        // for `write` and `flush` alike: no such case.
+        if (unitbuf &&
+            (c.sync == Sync::kThrow || (c.sync == Sync::kFail && mask != 0))) {
+          continue;
+        }
+        c.mask = mask;
+        c.tie = tie;
+        c.unitbuf = unitbuf;
+        cases.push_back(c);
+      }
+    }
+  }
+}
+
 std::vector<Case> allCases() {
   using std::ios_base;
   const std::vector<std::pair<ios_base::iostate, bool>> starts = {
@@ -220,28 +245,13 @@ std::vector<Case> allCases() {
       {ios_base::failbit, false}, {ios_base::badbit, false},
       {ios_base::goodbit, true},
   };
-  const std::vector<ios_base::iostate> masks = {
-      ios_base::goodbit, ios_base::badbit, ios_base::failbit,
-      ios_base::badbit | ios_base::failbit | ios_base::eofbit};
   std::vector<Case> cases;
   for (const Put put : {Put::kWhole, Put::kShort, Put::kThrow}) {
     for (const Sync sync : {Sync::kSucceed, Sync::kFail, Sync::kThrow}) {
       for (const auto& [start, noBuffer] : starts) {
-        for (const ios_base::iostate mask : masks) {
-          for (const Tie tie :
-               {Tie::kNone, Tie::kGood, Tie::kFailing, Tie::kThrowing}) {
-            for (const bool unitbuf : {false, true}) {
-              // With unitbuf, the stream syncs in the sentry's destructor,
-              // where an exception, the buffer's or the stream's own, ends
-              // the program for `write` and `flush` alike: no such case.
-              if (unitbuf && (sync == Sync::kThrow ||
-                              (sync == Sync::kFail && mask != 0))) {
-                continue;
-              }
-              cases.push_back({put, sync, start, noBuffer, mask, tie, unitbuf});
-            }
-          }
-        }
+        addSettings(
+            {put, sync, start, noBuffer, ios_base::goodbit, Tie::kNone, false},
+            cases);
       }
     }
   }
@@ -310,9 +320,15 @@ TEST(HandOverTest, LinesOfAnyLengthGoOutWholeInOneWrite) {
 
       CoutCapture out;
       dir.showTotal();
-      const std::string expected =
-          prefix + name + "\n" + prefix + name + " size: -2147483648\n" +
-          prefix + name + " size: 2147483647\n" + prefix + "Total: -1\n";
+      std::string expected;
+      for (const char* rest :
+           {"\n", " size: -2147483648\n", " size: 2147483647\n"}) {
+        expected += prefix;
+        expected += name;
+        expected += rest;
+      }
+      expected += prefix;
+      expected += "Total: -1\n";
       EXPECT_EQ(out.text(), expected);
       EXPECT_EQ(out.writes(), out.lineEnds()) << "a line written in pieces";
       EXPECT_EQ(out.flushes(), out.lineEnds());

@@ -49,6 +49,8 @@ namespace tree::internal {
 // listing's bytes never depend on the user's settings.
 class ListingLine {
  public:
+  // The buffer is left as it is: only the part that `size_` covers is read.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
   explicit ListingLine(std::string_view prefix) { append(prefix); }
   ListingLine(const ListingLine&) = delete;
   ListingLine& operator=(const ListingLine&) = delete;
@@ -107,9 +109,9 @@ class ListingLine {
   // Moves the line into `long_`, once, and appends there from then on.
   void appendLong(std::string_view text);
 
-  // The line, while it fits: its first `size_` characters. The rest is never
-  // read, so it is left as it is.
-  std::array<char, kCapacity> buffer_;  // NOLINT(*-member-init)
+  // The line, while it fits: its first `size_` characters. Clearing the
+  // rest for every line would cost more than the line's own bytes.
+  std::array<char, kCapacity> buffer_;
   std::size_t size_ = 0;
   // The whole line once it has outgrown the buffer, and empty before: a line
   // that moves here already holds more than `kCapacity` characters.
