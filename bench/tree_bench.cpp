@@ -15,16 +15,16 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/cout_to.h"
 #include "bench/discard_buffer.h"
+#include "bench/stdout_to_null.h"
 #include "bench/tree_shapes.h"
 #include "tree/directory.h"
 
@@ -48,46 +48,6 @@ void reportPerNode(benchmark::State& state, std::int64_t nodes) {
                          benchmark::Counter::kIsIterationInvariantRate |
                              benchmark::Counter::kInvert);
 }
-
-// Points standard output, descriptor and stream alike, at /dev/null while it
-// lives, so the benchmark's own report still reaches the terminal afterwards.
-class StdoutToNull {
- public:
-  StdoutToNull() : saved_(::dup(STDOUT_FILENO)) {
-    std::cout.flush();
-    std::fflush(stdout);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
-  StdoutToNull(const StdoutToNull&) = delete;
-  StdoutToNull& operator=(const StdoutToNull&) = delete;
-  StdoutToNull(StdoutToNull&&) = delete;
-  StdoutToNull& operator=(StdoutToNull&&) = delete;
-  ~StdoutToNull() {
-    std::cout.flush();
-    std::fflush(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
-// Points std::cout at `buffer` while it lives.
-class CoutTo {
- public:
-  explicit CoutTo(std::streambuf& buffer) : saved_(std::cout.rdbuf(&buffer)) {}
-  CoutTo(const CoutTo&) = delete;
-  CoutTo& operator=(const CoutTo&) = delete;
-  CoutTo(CoutTo&&) = delete;
-  CoutTo& operator=(CoutTo&&) = delete;
-  ~CoutTo() { std::cout.rdbuf(saved_); }
-
- private:
-  std::streambuf* saved_;
-};
 
 void build(benchmark::State& state, Shape shape) {
   const std::int64_t files = state.range(0);
@@ -129,23 +89,9 @@ void listToDevNull(benchmark::State& state, Shape shape) {
   listEachIteration(state, shape);
 }
 
-// The lines that listing a tree of `shape` writes, each with its newline.
-std::vector<std::string> listingLines(Shape shape, std::int64_t files) {
-  const auto tree = buildTree(shape, files);
-  std::stringstream listing;
-  {
-    const CoutTo redirect(*listing.rdbuf());
-    tree->showTotal();
-  }
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(listing, line);) {
-    lines.push_back(line + '\n');
-  }
-  return lines;
-}
-
 void writePerLine(benchmark::State& state, Shape shape) {
-  const std::vector<std::string> lines = listingLines(shape, state.range(0));
+  const std::vector<std::string> lines =
+      listingLines(*buildTree(shape, state.range(0)));
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   for (auto _ : state) {
     for (const std::string& line : lines) {
@@ -159,7 +105,8 @@ void writePerLine(benchmark::State& state, Shape shape) {
 // The same lines, ready made, each handed to std::cout in one piece and
 // flushed: what the standard stream itself adds to the write-per-line floor.
 void coutWritePerLine(benchmark::State& state, Shape shape) {
-  const std::vector<std::string> lines = listingLines(shape, state.range(0));
+  const std::vector<std::string> lines =
+      listingLines(*buildTree(shape, state.range(0)));
   const StdoutToNull redirect;
   for (auto _ : state) {
     for (const std::string& line : lines) {

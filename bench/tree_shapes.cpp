@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bench/cout_to.h"
 #include "tree/directory.h"
 #include "tree/file.h"
 
@@ -86,6 +89,19 @@ std::int64_t nodeCount(Shape shape, std::int64_t files) {
       return 1 + 2 * files;
   }
   return 0;
+}
+
+std::vector<std::string> listingLines(tree::Directory& tree) {
+  std::stringstream listing;
+  {
+    const CoutTo redirect(*listing.rdbuf());
+    tree.showTotal();
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(listing, line);) {
+    lines.push_back(line + '\n');
+  }
+  return lines;
 }
 
 }  // namespace tree_bench

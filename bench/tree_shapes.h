@@ -11,6 +11,8 @@
 //   * chain: one directory per file, each nested in the one before, so the
 //     listing and the destruction recurse once per file.
 //
+// It also gives the lines a tree lists, ready-made.
+//
 // Names are at most 15 characters, short enough to be stored inside the
 // string itself. Levels stay small whatever the depth: a level is only an
 // indentation, and one per depth would make a deep chain's prefixes grow with
@@ -21,7 +23,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tree/directory.h"
 
@@ -40,6 +44,10 @@ std::unique_ptr<tree::Directory> buildTree(Shape shape, std::int64_t files);
 // The number of nodes, directories included, in a tree of `shape` holding
 // `files` files.
 std::int64_t nodeCount(Shape shape, std::int64_t files);
+
+// The lines that listing `tree` with `showTotal` writes, each with its
+// newline: what the floors the listing is measured against write, ready-made.
+std::vector<std::string> listingLines(tree::Directory& tree);
 
 }  // namespace tree_bench
 

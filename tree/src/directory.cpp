@@ -11,6 +11,27 @@
 #include "tree/src/listing_line.h"
 
 namespace tree {
+namespace {
+
+// `show` recurses into the children, so its frame is on the stack once for
+// every level of a chain of directories, and the deepest chain that can be
+// listed is the stack divided by that frame. What `show` does only on its
+// way in or out lives in the two helpers below, kept out of line, so that
+// their lines and strings take stack only while they run.
+
+// Writes the directory's own line: its prefix and its name.
+TREE_INTERNAL_NOINLINE void writeOwnLine(const Directory& directory) {
+  (internal::ListingLine(directory.getPrefix()) << directory.getName()).write();
+}
+
+[[noreturn]] TREE_INTERNAL_NOINLINE void throwTotalOverflow(
+    const Directory& directory, std::int64_t sum) {
+  throw std::overflow_error("directory \"" + directory.getName() +
+                            "\": total size " + std::to_string(sum) +
+                            " does not fit in a signed 32-bit integer");
+}
+
+}  // namespace
 
 Directory::Directory(std::string name, std::int32_t level)
     : Component(std::move(name), level) {}
@@ -32,7 +53,7 @@ void Directory::add(std::unique_ptr<Component> child) {
 }
 
 std::int32_t Directory::show() {
-  (internal::ListingLine(getPrefix()) << getName()).write();
+  writeOwnLine(*this);
 
   // Every addend fits in 32 bits, so a 64-bit sum cannot overflow before more
   // than 2^32 children exist, far beyond what memory holds. Summing wide also
@@ -44,9 +65,7 @@ std::int32_t Directory::show() {
   }
   if (sum < std::numeric_limits<std::int32_t>::min() ||
       sum > std::numeric_limits<std::int32_t>::max()) {
-    throw std::overflow_error("directory \"" + getName() + "\": total size " +
-                              std::to_string(sum) +
-                              " does not fit in a signed 32-bit integer");
+    throwTotalOverflow(*this, sum);
   }
   total_ = static_cast<std::int32_t>(sum);
   return total_;

@@ -4,29 +4,80 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <ios>
 #include <iostream>
 #include <limits>
+#include <ostream>
 #include <streambuf>
+#include <string_view>
 #include <system_error>
+
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
 
 namespace tree::internal {
 
-ListingLine& ListingLine::operator<<(std::int32_t number) {
-  // Room for every digit of the widest value and its sign.
-  std::array<char, std::numeric_limits<std::int32_t>::digits10 + 2> digits{};
-  const auto [end, error] =
-      std::to_chars(digits.data(), digits.data() + digits.size(), number);
-  // The buffer fits every 32-bit value, so this cannot fail.
-  if (error == std::errc{}) {
-    text_.append(digits.data(), end);
-  }
-  return *this;
+void ListingLine::writeAndFlush(std::ostream& out, std::string_view line) {
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  out.flush();
 }
 
-void ListingLine::write() {
-  text_ += '\n';
-  std::cout.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-  std::cout.flush();
+void ListingLine::flushAfterFailedWrite(std::ostream& out) {
+  // A short write makes the stream bad, as write() does; one that threw has
+  // made it bad already. flush() then does to the bad stream what its sentry
+  // does to one.
+  if (out.good()) {
+    out.setstate(std::ios_base::badbit);
+  }
+  out.flush();
+}
+
+// The stream goes bad, and the buffer's own exception escapes only if the
+// stream's exception mask asks bad streams to throw. Setting the state throws
+// `std::ios_base::failure` when the mask has badbit; that one gives way to
+// the buffer's.
+void ListingLine::streamWentBad(std::ostream& out) {
+  const auto setBad = [&out] {
+    try {
+      out.setstate(std::ios_base::badbit);
+    } catch (const std::ios_base::failure&) {
+      // The state is set, which is all that was wanted here.
+    }
+  };
+#if defined(__GLIBCXX__)
+  // A thread being cancelled unwinds as an exception that must go on.
+  try {
+    throw;
+  } catch (const abi::__forced_unwind&) {
+    setBad();
+    throw;
+  } catch (...) {
+    // Any other exception is the buffer's, handled below.
+  }
+#endif
+  setBad();
+  if ((out.exceptions() & std::ios_base::badbit) != 0) {
+    throw;
+  }
+}
+
+void ListingLine::appendLongNumber(std::int32_t number) {
+  std::array<char, kWidest> digits{};
+  // The buffer fits every 32-bit value, so this cannot fail.
+  const auto [end, error] =
+      std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error == std::errc{}) {
+    appendLong(std::string_view(digits.data(), end));
+  }
+}
+
+void ListingLine::appendLong(std::string_view text) {
+  if (long_.empty()) {
+    long_.reserve(size_ + text.size() + 1);
+    long_.assign(buffer_.data(), size_);
+  }
+  long_ += text;
 }
 
 }  // namespace tree::internal
