@@ -75,6 +75,8 @@ bool openTerminal(int& master, int& slave) {
   return true;
 }
 
+std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
+
 void writeAll(int fd, const void* data, std::size_t size) {
   static_cast<void>(::write(fd, data, size));
 }
@@ -134,8 +136,11 @@ void addToEnvironment(const std::string& setting) {
   }
   // The quit key and some signals dump core by default; the tests need no
   // core files.
-  const rlimit noCore{0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  if (options.noQueuedSignals) {
+    ::setrlimit(RLIMIT_SIGPENDING, &none);
+  }
   ::execl(path.c_str(), path.c_str(), nullptr);
   ::_exit(127);
 }
@@ -287,6 +292,11 @@ TerminalSession::~TerminalSession() {
   if (program_ > 0 && !exitStatus_.has_value()) {
     ::kill(program_, SIGKILL);
   }
+  if (writer_ > 0) {
+    ::kill(writer_, SIGKILL);
+    int status = 0;
+    ::waitpid(writer_, &status, 0);
+  }
   if (shell_ > 0) {
     int status = 0;
     ::waitpid(shell_, &status, 0);
@@ -380,8 +390,22 @@ std::optional<int> TerminalSession::waitForExit(
   return exitStatus_;
 }
 
-bool TerminalSession::asleep() const {
-  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+void TerminalSession::startBlockedWriter() {
+  writer_ = ::fork();
+  ASSERT_GE(writer_, 0) << std::strerror(errno);
+  if (writer_ == 0) {
+    const std::string_view line = "another writer\n";
+    static_cast<void>(::write(slave_, line.data(), line.size()));
+    ::_exit(0);
+  }
+  EXPECT_TRUE(Deadline(20000ms).until([&] { return asleep(writer_); }))
+      << "the other writer was not held";
+}
+
+bool TerminalSession::asleep() const { return asleep(program_); }
+
+bool TerminalSession::asleep(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::stringstream text;
   text << stat.rdbuf();
   // The state follows the command name, which is in parentheses and may
@@ -392,19 +416,67 @@ bool TerminalSession::asleep() const {
          line[close + 2] == 'S';
 }
 
-bool TerminalSession::pending(int sig) const {
+bool TerminalSession::inStatusMask(std::string_view field, int sig) const {
   std::ifstream status("/proc/" + std::to_string(program_) + "/status");
-  // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
-  // process; each is a mask in hex, bit 0 for signal 1.
+  // Each mask is in hex, bit 0 for signal 1.
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
-      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      if (((mask >> (sig - 1)) & 1U) != 0) {
-        return true;
-      }
+    if (line.starts_with(field) && line.size() > field.size() &&
+        line[field.size()] == ':') {
+      const unsigned long long mask =
+          std::stoull(line.substr(field.size() + 1), nullptr, 16);
+      return ((mask >> (sig - 1)) & 1U) != 0;
     }
   }
   return false;
+}
+
+bool TerminalSession::pending(int sig) const {
+  // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
+  // process.
+  return inStatusMask("SigPnd", sig) || inStatusMask("ShdPnd", sig);
+}
+
+bool TerminalSession::catches(int sig) const {
+  return inStatusMask("SigCgt", sig);
+}
+
+bool TerminalSession::blocks(int sig) const {
+  return inStatusMask("SigBlk", sig);
+}
+
+// The terminal takes output while it has room for some; it has none while
+// its output is stopped.
+bool TerminalSession::outputStopped() const {
+  pollfd ready{slave_, POLLOUT, 0};
+  return ::poll(&ready, 1, 0) == 0;
+}
+
+void TerminalSession::stopOutput() {
+  type(keyOf(initial_.c_cc[VSTOP]));
+  EXPECT_TRUE(Deadline(20000ms).until([&] { return outputStopped(); }))
+      << "the terminal's output never stopped";
+}
+
+void TerminalSession::startOutput() const {
+  type(keyOf(initial_.c_cc[VSTART]));
+}
+
+std::size_t TerminalSession::fillOutput() const {
+  const int writer =
+      ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(writer, 0) << std::strerror(errno);
+  const std::string filler(256, 'f');
+  std::size_t written = 0;
+  for (;;) {
+    const ssize_t n = ::write(writer, filler.data(), filler.size());
+    if (n <= 0) {
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  EXPECT_TRUE(errno == EAGAIN) << std::strerror(errno);
+  ::close(writer);
+  return written;
 }
 
 termios TerminalSession::settings() const {
