@@ -317,6 +317,36 @@ class TerminalTest : public testing::Test {
     expectWaiting();
   }
 
+  // Stopped by `sig`, with the settings as found.
+  void expectStoppedBy(int sig) {
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), sig));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+  }
+
+  // Continued in the foreground, as by `fg`: back in single-key mode with
+  // the prompt shown, waiting, and a key ends the wait.
+  void foregroundThenEndByAKey() {
+    session().foreground();
+    ASSERT_TRUE(continued(session().waitForChange(kLimit)));
+    EXPECT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    expectWaitingAgain();
+    session().type("x");
+    expectEndedByAKey();
+  }
+
+  // Continued in the background, as by `bg`: stopped again at once for
+  // input, with the settings as found. The report that it was continued may
+  // be overtaken by the stop's.
+  void backgroundThenExpectStoppedForInput() {
+    session().background();
+    std::optional<int> change = session().waitForChange(kLimit);
+    if (continued(change)) {
+      change = session().waitForChange(kLimit);
+    }
+    ASSERT_TRUE(stoppedBy(change, SIGTTIN));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+  }
+
   // A wait that a key ended: status 0, the newline the only thing shown after
   // the prompt (no key was echoed), the terminal's settings as they were, and
   // nothing typed left over for the shell.
@@ -549,8 +579,7 @@ TEST_F(TerminalTest, StopsRestoreTheTerminalAndTheForegroundWaitsAgain) {
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(testing::Message() << "stop " << round);
       c.act(session());
-      ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.signal));
-      EXPECT_TRUE(sameSettings(session().settings(), before()));
+      ASSERT_NO_FATAL_FAILURE(expectStoppedBy(c.signal));
 
       session().foreground();
       ASSERT_TRUE(continued(session().waitForChange(kLimit)));
@@ -570,34 +599,18 @@ TEST_F(TerminalTest, InTheBackgroundItStopsForInputAndJobControlWorks) {
     bool startInBackground;  // Otherwise suspended at the prompt first.
     std::function<void()> then;
   };
-  // What `kill %1` sends to a stopped job.
   const auto killAsAShellDoes = [this] {
-    session().signal(SIGTERM);
-    session().signal(SIGCONT);
+    TerminalTest::killAsAShellDoes()(session());
     expectKilledBy(SIGTERM);
   };
   const std::vector<Case> cases = {
       {"started in the background, then kill", true, killAsAShellDoes},
       {"started in the background, then fg", true,
-       [this] {
-         session().foreground();
-         ASSERT_TRUE(continued(session().waitForChange(kLimit)));
-         expectWaitingAtThePrompt();
-         session().type("x");
-         expectEndedByAKey();
-       }},
+       [this] { foregroundThenEndByAKey(); }},
       {"suspended, then kill", false, killAsAShellDoes},
       {"suspended, then bg: stopped again for input", false,
        [this] {
-         session().background();
-         // It stops again at once, so the report that it was continued may
-         // be overtaken by the stop's.
-         std::optional<int> change = session().waitForChange(kLimit);
-         if (continued(change)) {
-           change = session().waitForChange(kLimit);
-         }
-         ASSERT_TRUE(stoppedBy(change, SIGTTIN));
-         EXPECT_TRUE(sameSettings(session().settings(), before()));
+         ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
          session().signal(SIGHUP);
          session().signal(SIGCONT);
          expectKilledBy(SIGHUP);
@@ -1121,51 +1134,31 @@ TEST_F(TerminalTest, TwoStopsTogetherNeedOneForeground) {
   ASSERT_NO_FATAL_FAILURE(startAtPrompt());
   session().signal(SIGTSTP);
   session().signal(SIGTTOU);
-  ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTSTP));
-  EXPECT_TRUE(sameSettings(session().settings(), before()));
-
-  session().foreground();
-  ASSERT_TRUE(continued(session().waitForChange(kLimit)));
-  expectWaitingAgain();
-  session().type("x");
-  expectEndedByAKey();
+  ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+  foregroundThenEndByAKey();
 }
 
 // The wait does not depend on SIGCONT's handler running: with SIGCONT blocked
 // by the parent, a program continued in the foreground looks again at where
 // it stands and waits for its key.
 TEST_F(TerminalTest, SigcontBlockedByTheParentStillWaitsAfterFg) {
+  TerminalOptions options;
+  options.blockedSignals = {SIGCONT};
   {
     SCOPED_TRACE("started in the background, then fg");
-    TerminalOptions options;
-    options.background = true;
-    options.blockedSignals = {SIGCONT};
-    ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTTIN));
-    session().foreground();
-    ASSERT_TRUE(continued(session().waitForChange(kLimit)));
-    expectWaitingAtThePrompt();
-    session().type("x");
-    expectEndedByAKey();
+    TerminalOptions inTheBackground = options;
+    inTheBackground.background = true;
+    ASSERT_NO_FATAL_FAILURE(start(inTheBackground));
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTIN));
+    foregroundThenEndByAKey();
   }
   {
     SCOPED_TRACE("suspended, bg, then fg");
-    TerminalOptions options;
-    options.blockedSignals = {SIGCONT};
     ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
     typeKey(VSUSP)(session());
-    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTSTP));
-    session().background();
-    std::optional<int> change = session().waitForChange(kLimit);
-    if (continued(change)) {
-      change = session().waitForChange(kLimit);
-    }
-    ASSERT_TRUE(stoppedBy(change, SIGTTIN));
-    session().foreground();
-    ASSERT_TRUE(continued(session().waitForChange(kLimit)));
-    expectWaitingAgain();
-    session().type("x");
-    expectEndedByAKey();
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+    foregroundThenEndByAKey();
   }
 }
 
