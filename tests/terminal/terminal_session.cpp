@@ -122,8 +122,9 @@ void addToEnvironment(const std::string& setting) {
     ::dup2(passed[i], static_cast<int>(3 + i));
   }
   const auto stops = options.ignoreTerminalStops ? SIG_IGN : SIG_DFL;
-  std::signal(SIGTTOU, stops);
+  std::signal(SIGTTOU, options.ignoreTerminalOutputStop ? SIG_IGN : stops);
   std::signal(SIGTTIN, stops);
+  std::signal(SIGHUP, SIG_DFL);
   std::signal(SIGINT, options.ignoreInterrupt ? SIG_IGN : SIG_DFL);
   sigset_t blocked;
   sigemptyset(&blocked);
@@ -141,7 +142,11 @@ void addToEnvironment(const std::string& setting) {
   if (options.noQueuedSignals) {
     ::setrlimit(RLIMIT_SIGPENDING, &none);
   }
-  ::execl(path.c_str(), path.c_str(), nullptr);
+  if (options.script) {
+    ::execl("/bin/sh", "sh", "-c", "\"$0\"; echo done", path.c_str(), nullptr);
+  } else {
+    ::execl(path.c_str(), path.c_str(), nullptr);
+  }
   ::_exit(127);
 }
 
@@ -171,8 +176,10 @@ void carryOutCommand(int commands, int slave, pid_t job) {
   if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) {
     ::_exit(126);
   }
-  // The shell stays able to use the terminal while the job has it.
+  // The shell stays able to use the terminal while the job has it, and
+  // outlives a hangup of it, so that it still reports what the program does.
   std::signal(SIGTTOU, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
   std::array<int, 2> go{-1, -1};
   if (!makePipe(go)) {
     ::_exit(126);
@@ -197,10 +204,23 @@ void carryOutCommand(int commands, int slave, pid_t job) {
       ::tcsetpgrp(slave, program);
     }
   }
+  pid_t sibling = -1;
+  if (options.sibling) {
+    sibling = ::fork();
+    if (sibling == 0) {
+      ::setpgid(0, program);
+      std::signal(SIGTTOU, SIG_DFL);
+      for (;;) {
+        ::pause();
+      }
+    }
+    ::setpgid(sibling, program);
+  }
   writeAll(go[1], "g", 1);
   ::close(go[0]);
   ::close(go[1]);
   writeAll(reports, &program, sizeof program);
+  writeAll(reports, &sibling, sizeof sibling);
   for (;;) {
     carryOutCommand(commands, slave, program);
     int status = 0;
@@ -217,6 +237,10 @@ void carryOutCommand(int commands, int slave, pid_t job) {
     }
     writeAll(reports, &status, sizeof status);
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      // The sibling lives on until the test has seen it and ends it.
+      while (sibling > 0 && ::waitpid(sibling, &status, 0) < 0 &&
+             errno == EINTR) {
+      }
       ::_exit(0);
     }
   }
@@ -273,24 +297,28 @@ TerminalSession::TerminalSession(const std::string& path,
   ::close(reports[1]);
   ::close(commands[0]);
 
-  // The first report is the program's pid.
+  // The first reports are the program's pid and its sibling's (-1 if none).
   const Deadline deadline(20000ms);
-  while (pendingReports_.size() < sizeof(pid_t) && !deadline.passed()) {
+  while (pendingReports_.size() < 2 * sizeof(pid_t) && !deadline.passed()) {
     readInto(reports_, pendingReports_, deadline.left(100ms));
   }
-  if (pendingReports_.size() < sizeof(pid_t)) {
+  if (pendingReports_.size() < 2 * sizeof(pid_t)) {
     ADD_FAILURE() << "the shell did not start the program";
     return;
   }
-  pid_t program = -1;
-  std::memcpy(&program, pendingReports_.data(), sizeof program);
-  pendingReports_.erase(0, sizeof program);
-  program_ = program;
+  std::array<pid_t, 2> pids{-1, -1};
+  std::memcpy(pids.data(), pendingReports_.data(), sizeof pids);
+  pendingReports_.erase(0, sizeof pids);
+  program_ = pids[0];
+  sibling_ = pids[1];
 }
 
 TerminalSession::~TerminalSession() {
   if (program_ > 0 && !exitStatus_.has_value()) {
     ::kill(program_, SIGKILL);
+  }
+  if (sibling_ > 0) {
+    ::kill(sibling_, SIGKILL);
   }
   if (writer_ > 0) {
     ::kill(writer_, SIGKILL);
@@ -398,13 +426,15 @@ void TerminalSession::startBlockedWriter() {
     static_cast<void>(::write(slave_, line.data(), line.size()));
     ::_exit(0);
   }
-  EXPECT_TRUE(Deadline(20000ms).until([&] { return asleep(writer_); }))
+  EXPECT_TRUE(Deadline(20000ms).until([&] { return stateOf(writer_) == 'S'; }))
       << "the other writer was not held";
 }
 
-bool TerminalSession::asleep() const { return asleep(program_); }
+bool TerminalSession::asleep() const { return stateOf(program_) == 'S'; }
 
-bool TerminalSession::asleep(pid_t pid) {
+char TerminalSession::siblingState() const { return stateOf(sibling_); }
+
+char TerminalSession::stateOf(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::stringstream text;
   text << stat.rdbuf();
@@ -412,8 +442,27 @@ bool TerminalSession::asleep(pid_t pid) {
   // itself hold any character.
   const std::string line = text.str();
   const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() &&
-         line[close + 2] == 'S';
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2]
+                                                               : '\0';
+}
+
+std::chrono::nanoseconds TerminalSession::cpuTime() const {
+  // The first field is the time spent on a processor, in nanoseconds.
+  std::ifstream schedstat("/proc/" + std::to_string(program_) + "/schedstat");
+  long long ns = 0;
+  schedstat >> ns;
+  return std::chrono::nanoseconds(ns);
+}
+
+void TerminalSession::resize(unsigned short rows,
+                             unsigned short columns) const {
+  const winsize size{rows, columns, 0, 0};
+  EXPECT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0) << std::strerror(errno);
+}
+
+void TerminalSession::hangUp() {
+  ::close(master_);
+  master_ = -1;
 }
 
 bool TerminalSession::inStatusMask(std::string_view field, int sig) const {

@@ -53,6 +53,15 @@ struct TerminalOptions {
   bool ignoreInterrupt = false;
   // The shell starts the program with SIGTTIN and SIGTTOU ignored.
   bool ignoreTerminalStops = false;
+  // The shell starts the program with SIGTTOU ignored and SIGTTIN left at
+  // its default.
+  bool ignoreTerminalOutputStop = false;
+  // The shell starts another process in the program's process group, as a
+  // pipeline's other member would be: the program's sibling in its job.
+  bool sibling = false;
+  // The program is run by a script, as `sh -c 'tree-demo; echo done'`: the
+  // job's leader is the script, and tree-demo is not its own group's leader.
+  bool script = false;
   // Signals blocked in the program when it starts, as a parent may leave
   // them.
   std::vector<int> blockedSignals;
@@ -127,6 +136,20 @@ class TerminalSession {
   // running.
   [[nodiscard]] bool asleep() const;
 
+  // The sibling's state as /proc shows it ('S' asleep, 'T' stopped, 'Z' or
+  // 0 ended), with `TerminalOptions::sibling`.
+  [[nodiscard]] char siblingState() const;
+
+  // How long the program has run on a processor so far.
+  [[nodiscard]] std::chrono::nanoseconds cpuTime() const;
+
+  // Changes the terminal's size, as resizing its window does: the foreground
+  // job gets SIGWINCH.
+  void resize(unsigned short rows, unsigned short columns) const;
+
+  // Closes the terminal's own end, as closing its window does.
+  void hangUp();
+
   // Whether `sig` has been sent to the program and waits, blocked, to be
   // delivered.
   [[nodiscard]] bool pending(int sig) const;
@@ -175,7 +198,7 @@ class TerminalSession {
   // Whether `sig` is set in the mask `field` of the program's /proc status.
   [[nodiscard]] bool inStatusMask(std::string_view field, int sig) const;
   [[nodiscard]] bool outputStopped() const;
-  [[nodiscard]] static bool asleep(pid_t pid);
+  [[nodiscard]] static char stateOf(pid_t pid);
 
   int master_ = -1;
   int slave_ = -1;
@@ -186,6 +209,7 @@ class TerminalSession {
   pid_t shell_ = -1;
   pid_t program_ = -1;
   pid_t writer_ = -1;
+  pid_t sibling_ = -1;
   std::string pendingReports_;  // Bytes of a report not yet complete.
   std::deque<int> changes_;     // Reported, not yet taken by the test.
   std::optional<int> exitStatus_;

@@ -127,8 +127,11 @@ testing::AssertionResult sameSettings(const termios& now,
   return testing::AssertionFailure() << "settings changed:" << differences;
 }
 
+// No line editing, no echo, and a read that returns as soon as one byte has
+// come.
 bool singleKeyMode(const termios& t) {
-  return (t.c_lflag & (ICANON | ECHO)) == 0;
+  return (t.c_lflag & (ICANON | ECHO)) == 0 && t.c_cc[VMIN] == 1 &&
+         t.c_cc[VTIME] == 0;
 }
 
 std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
@@ -1201,6 +1204,181 @@ TEST_F(TerminalTest, SignalsEndTheWaitWithNoRoomToQueueThem) {
     session().signal(sig);
     expectKilledBy(sig);
   }
+}
+
+// Signals that neither end nor stop a program do not end the wait either: a
+// resize of the window (SIGWINCH), SIGCHLD, SIGURG, and SIGCONT while the
+// program runs in the foreground.
+TEST_F(TerminalTest, SignalsThatNeitherEndNorStopLeaveTheWaitAlone) {
+  const std::vector<SignalCase> cases = {
+      {"the window resized",
+       [](TerminalSession& session) { session.resize(30, 100); }, SIGWINCH},
+      {"SIGCHLD", send(SIGCHLD), SIGCHLD},
+      {"SIGURG", send(SIGURG), SIGURG},
+      {"SIGCONT", send(SIGCONT), SIGCONT},
+  };
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.act(session());
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return !session().pending(c.signal) && session().asleep(); }));
+    // Nothing should happen, so nothing can be waited for but time.
+    const std::optional<int> change = session().waitForChange(300ms);
+    EXPECT_FALSE(change.has_value()) << describe(change);
+    EXPECT_TRUE(singleKeyMode(session().settings()));
+  }
+  session().type("x");
+  expectEndedByAKey();
+}
+
+// Once the wait is over SIGCONT is as the program found it: a continue that
+// comes while the closing newline waits for a stopped terminal does not make
+// that write fail.
+TEST_F(TerminalTest, SigcontWhileTheNewlineWaitsIsNoWriteError) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().stopOutput();
+  session().type("x");
+  // Once the settings are back, the one thing left that can sleep is the
+  // newline's write.
+  ASSERT_TRUE(Deadline(kLimit).until([&] {
+    return sameSettings(session().settings(), before()) && session().asleep();
+  }));
+  session().signal(SIGCONT);
+  session().startOutput();
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+  EXPECT_EQ(afterPrompt(), "\r\n");
+}
+
+// The program's job is more than the program when it is part of a pipeline or
+// run by a script: the end by a signal touches only the program, and a stop
+// from the background stops the whole job, as the terminal's SIGTTIN does.
+TEST_F(TerminalTest, TheProgramsJobIsMoreThanTheProgram) {
+  TerminalOptions options;
+  options.sibling = true;
+  {
+    SCOPED_TRACE("SIGTERM to the program alone");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    session().signal(SIGTERM);
+    expectKilledBy(SIGTERM);
+    EXPECT_EQ(session().siblingState(), 'S') << "the sibling was touched";
+  }
+  {
+    SCOPED_TRACE("started in the background");
+    TerminalOptions inTheBackground = options;
+    inTheBackground.background = true;
+    ASSERT_NO_FATAL_FAILURE(start(inTheBackground));
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTIN));
+    EXPECT_TRUE(Deadline(kLimit).until([&] {
+      return session().siblingState() == 'T';
+    })) << "the sibling was not stopped";
+  }
+  {
+    SCOPED_TRACE("run by a script in the foreground");
+    TerminalOptions script;
+    script.script = true;
+    ASSERT_NO_FATAL_FAILURE(start(script));
+    ASSERT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    EXPECT_TRUE(singleKeyMode(session().settings()));
+    session().type("x");
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(afterPrompt(), "\r\ndone\r\n");
+    expectRestored();
+  }
+}
+
+// Started in the background with SIGTTOU ignored but SIGTTIN at its default,
+// the program stops: what counts is SIGTTIN, the signal of a background read.
+TEST_F(TerminalTest, InTheBackgroundOnlySigttinCounts) {
+  TerminalOptions options;
+  options.background = true;
+  options.ignoreTerminalOutputStop = true;
+  ASSERT_NO_FATAL_FAILURE(start(options));
+  ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTIN));
+  foregroundThenEndByAKey();
+}
+
+// Stopped at the prompt in a way it cannot catch (SIGSTOP), or suspended,
+// then continued in the background: the program puts the settings back before
+// it stops as a background reader, writes no prompt from the background, and
+// leaves what is typed for the shell meanwhile alone.
+TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
+  const std::vector<SignalCase> cases = {
+      {"SIGSTOP", send(SIGSTOP), SIGSTOP},
+      {"the suspend key", typeKey(VSUSP), SIGTSTP},
+  };
+  const std::string typed = "for the shell\n";
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    c.act(session());
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.signal));
+
+    ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+    session().type(typed);
+    ASSERT_TRUE(session().waitFor(asShown(typed), kLimit));
+    EXPECT_EQ(session().unreadInput(), typed.size());
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U) << screen();
+
+    killAsAShellDoes()(session());
+    EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
+}
+
+// After the key the drain sleeps between the bytes that keep coming, as it
+// does before the key: a key held down for 600 ms costs the program a few
+// milliseconds of processor time, not the whole time. The bound is generous.
+TEST_F(TerminalTest, TheDrainSleeps) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().type("x");
+  const auto used = session().cpuTime();
+  const Deadline held(600ms);
+  while (!held.passed()) {
+    const std::optional<int> change = session().waitForChange(30ms);
+    ASSERT_FALSE(change.has_value()) << describe(change);
+    session().type("x");
+  }
+  EXPECT_LT(session().cpuTime() - used, 200ms) << "spinning in the drain?";
+  expectEndedByAKey();
+}
+
+// A terminal that is not the controlling one, whose other end goes away:
+// the wait ends at once, instead of spinning on a terminal that reads as
+// ended.
+TEST_F(TerminalTest, AHangupOfATerminalThatIsNotTheControllingOneEndsTheWait) {
+  TerminalOptions options;
+  options.newSession = true;
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+  session().hangUp();
+  const std::optional<int> status = session().waitForExit(kLimit);
+  EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+}
+
+// Input that is not a terminal, made non-blocking: the one-byte wait keeps the
+// signals that the caller blocked blocked while it sleeps.
+TEST_F(TerminalTest, TheOneByteWaitKeepsBlockedSignalsBlocked) {
+  Pipe in;
+  Pipe out;
+  ASSERT_EQ(::fcntl(in.readEnd(), F_SETFL, O_NONBLOCK), 0);
+  TerminalOptions options;
+  options.inputFd = in.readEnd();
+  options.outputFd = out.writeEnd();
+  options.blockedSignals = {SIGTERM};
+  ASSERT_NO_FATAL_FAILURE(start(options));
+  std::string written;
+  ASSERT_TRUE(Deadline(kLimit).until([&] {
+    written += out.take();
+    return written.ends_with(goldenPrompt()) && session().asleep();
+  }));
+
+  session().signal(SIGTERM);
+  ASSERT_TRUE(
+      Deadline(kLimit).until([&] { return session().pending(SIGTERM); }));
+  expectWaiting();
+  ASSERT_EQ(::write(in.writeEnd(), "a", 1), 1);
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
 }
 
 }  // namespace
