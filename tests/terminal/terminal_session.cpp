@@ -165,6 +165,30 @@ void carryOutCommand(int commands, int slave, pid_t job) {
   ::kill(-job, SIGCONT);
 }
 
+// Starts a process that only sleeps, in the process group of `program`, as
+// the other member of a pipeline would be, and returns its pid.
+pid_t startSibling(pid_t program) {
+  const pid_t sibling = ::fork();
+  if (sibling == 0) {
+    ::setpgid(0, program);
+    std::signal(SIGTTOU, SIG_DFL);
+    for (;;) {
+      ::pause();
+    }
+  }
+  // Both sides set the group, as for the program.
+  ::setpgid(sibling, program);
+  return sibling;
+}
+
+// Waits for `child` to end, if there is one: the sibling lives on until the
+// test has seen it and ends it.
+void reap(pid_t child) {
+  int status = 0;
+  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // The stand-in for the shell: leads the terminal's session, starts the program
 // as a job, reports the program's pid and then each change of its state on
 // `reports`, and carries out the test's `commands`, until the program has
@@ -204,18 +228,7 @@ void carryOutCommand(int commands, int slave, pid_t job) {
       ::tcsetpgrp(slave, program);
     }
   }
-  pid_t sibling = -1;
-  if (options.sibling) {
-    sibling = ::fork();
-    if (sibling == 0) {
-      ::setpgid(0, program);
-      std::signal(SIGTTOU, SIG_DFL);
-      for (;;) {
-        ::pause();
-      }
-    }
-    ::setpgid(sibling, program);
-  }
+  const pid_t sibling = options.sibling ? startSibling(program) : -1;
   writeAll(go[1], "g", 1);
   ::close(go[0]);
   ::close(go[1]);
@@ -237,10 +250,7 @@ void carryOutCommand(int commands, int slave, pid_t job) {
     }
     writeAll(reports, &status, sizeof status);
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      // The sibling lives on until the test has seen it and ends it.
-      while (sibling > 0 && ::waitpid(sibling, &status, 0) < 0 &&
-             errno == EINTR) {
-      }
+      reap(sibling);
       ::_exit(0);
     }
   }

@@ -172,7 +172,7 @@ class TerminalSession {
   // Fills the terminal's output buffer from another writer until it has no
   // room left, as a terminal that has stalled leaves it; the filler shows on
   // the screen once it is read. Returns how many bytes it wrote.
-  std::size_t fillOutput() const;
+  [[nodiscard]] std::size_t fillOutput() const;
 
   // The terminal's current settings.
   [[nodiscard]] termios settings() const;
