@@ -693,6 +693,28 @@ TEST_F(TerminalTest, SignalBlockedByTheParentStaysBlocked) {
   expectEndedByAKey();
 }
 
+// After the wait the signals are as the program found them: at its exit no
+// signal has a handler and none is blocked, as when it started, so that the
+// closing newline and whatever follows meet every signal as any program does.
+TEST_F(TerminalTest, AfterTheWaitTheSignalsAreAsFound) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  Probe probe("exit");
+  TerminalOptions options;
+  // The sanitizers' own handlers are not the wait's.
+  options.environment = {
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+      "handle_sigill=0",
+      "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+      "handle_sigill=0",
+  };
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options(options)));
+  session().type("x");
+  expectEndedByAKey();
+  EXPECT_EQ(probe.notices(), "ls");
+}
+
 // Killed in a way that no program can catch, it leaves the terminal in
 // single-key mode, but one in which a shell's next read still waits for
 // input instead of finding its end at once.
