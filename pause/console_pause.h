@@ -6,10 +6,11 @@
 // This header declares `console_pause::waitForKey`, the "press any key" wait
 // that ends the demonstration, so that a console window opened just to run the
 // program stays on screen until the user has read the listing. It is the
-// program's one touch of the user's terminal: whatever happens during the wait,
-// it leaves the terminal as it found it, hands nothing typed to the shell, and
-// never stands in the way of job control. This is the full account of the wait;
-// the README and the manual page summarise it.
+// program's one touch of the user's terminal, and only where someone sees the
+// prompt: whatever happens during the wait, it leaves the terminal as it found
+// it, hands nothing typed to the shell, and never stands in the way of job
+// control or of a signal. This is the full account of the wait; the README and
+// the manual page summarise it.
 //
 // On Windows it runs the command processor's own "pause" command
 // (console_pause_windows.cpp). Elsewhere there is no such command, and handing
@@ -17,12 +18,22 @@
 // the PATH, so the wait is done here, starting no other program
 // (console_pause_posix.cpp, with signal_guard.h and single_key_mode.h).
 //
-// Not a terminal. When standard input is a pipe, a file or closed, the prompt
-// "Press any key to continue . . . " is written and flushed, and exactly one
-// byte is read, since the rest of the input may be meant for whatever runs
-// next. End of input or a read error ends the wait at once.
+// Input not a terminal. When standard input is a pipe, a file or closed, the
+// prompt "Press any key to continue . . . " is written and flushed, whatever
+// standard output is, and exactly one byte is read, since the rest of the
+// input may be meant for whatever runs next. End of input or a read error
+// ends the wait at once. A non-blocking input is waited on with the signals
+// the caller blocked still blocked.
 //
-// A terminal. In order:
+// Output not a terminal. When standard input is a terminal but standard
+// output is not (a pipe, a file, a socket), nobody sees the prompt, so nobody
+// would know to press a key: the prompt and the newline are written, the
+// bytes of an interactive run, and the wait ends without a key. The terminal
+// is not touched at all, no setting and no signal, so a pager that reads the
+// output is the one program that switches it. A write that fails fails as
+// for any writer (SIGPIPE once the reader has gone).
+//
+// A terminal on both. In order:
 //
 //   * Signals. For as long as the wait has anything to do with the terminal,
 //     every signal that the program can catch and that would end or stop it
@@ -31,48 +42,67 @@
 //     signals, and the stops TSTP TTIN TTOU) is caught and acted on by the
 //     wait itself: the terminal's settings are put back first, then the
 //     program ends, or stops, by that same signal with the disposition it
-//     found. A signal the parent left ignored stays ignored (with SIGINT
-//     ignored, the interrupt key does nothing and the next key ends the
-//     wait); one it left blocked stays blocked for the whole wait. When
-//     several are pending, one that ends the program is taken before a stop.
-//     The keys that raise signals (interrupt, quit, suspend) keep doing so;
-//     one turned off in the settings (`stty intr undef`) is an ordinary key.
+//     found, sent to this process alone. A signal the parent left ignored
+//     stays ignored (with SIGINT ignored, the interrupt key does nothing and
+//     the next key ends the wait); one it left blocked stays blocked for the
+//     whole wait. When a signal that ends the program and a stop are pending
+//     together, the ending one wins, and the job is never reported stopped;
+//     stops that come together make one stop, which one `fg` ends, as for any
+//     program. An ending signal is sent by kill, which a full queue of
+//     signals (`ulimit -i 0`) cannot refuse. The keys that raise signals
+//     (interrupt, quit, suspend) keep doing so; one turned off in the
+//     settings (`stty intr undef`) is an ordinary key. SIGKILL and SIGSTOP
+//     cannot be caught, and the two numbers below SIGRTMIN that the C
+//     library keeps for itself (32 and 33) are left to it: after any of
+//     these the terminal stays in single-key mode.
 //
 //   * Job control. The terminal is switched only while the program is its
 //     foreground job. Started or continued in the background, the program
-//     leaves the settings alone and stops as a background reader of the
-//     terminal does (SIGTTIN, with its default disposition), with no signal
-//     held back, so `kill %1`, `kill -HUP %1` and `timeout` end it at once.
-//     Brought to the foreground (`fg`), it saves the settings in force then
-//     and switches. Where it cannot be stopped that way (SIGTTIN ignored or
-//     blocked, an orphaned process group), it leaves the terminal alone,
-//     takes no input, and the wait ends. A terminal that is not the program's
-//     controlling terminal (after `setsid`) has no job control to respect:
-//     there the wait goes on as in the foreground.
+//     puts the settings back and reads nothing from the terminal with the
+//     dispositions and the mask it found, so that the system itself decides,
+//     in one step, whether it reads from the background, and stops its whole
+//     job (SIGTTIN) as it stops any background reader: a `fg` racing that
+//     stop cannot leave it stopped in the foreground. No signal is held back
+//     meanwhile, so `kill %1`, `kill -HUP %1` and `timeout` end it at once.
+//     Continued, it looks again at where it stands, whether or not SIGCONT
+//     reached it; brought to the foreground (`fg`), it saves the settings in
+//     force then and switches. Where the system refuses that read instead
+//     (SIGTTIN ignored or blocked, an orphaned process group), it leaves the
+//     terminal alone, takes no input, and the wait ends. A terminal that is
+//     not the program's controlling terminal (after `setsid`) has no job
+//     control to respect: there the wait goes on as in the foreground.
 //
 //   * Single-key mode. No line editing and no echo, so any one key ends the
 //     wait with no Enter needed and nothing shown. It is entered before the
 //     prompt is written, so a key pressed as soon as the prompt shows is not
 //     echoed either. A read returns once one byte has come (VMIN 1, VTIME 0)
 //     and is made only when the sleep (pselect) has said input is there, so
-//     it never blocks; and should the program be killed by SIGKILL or stopped
-//     by SIGSTOP, which no program can catch, a shell's next read of the
-//     terminal still waits for input rather than finding its end at once.
+//     it never blocks; and should the program be killed by a signal it cannot
+//     catch, a shell's next read of the terminal still waits for input rather
+//     than finding its end at once.
 //
-//   * The prompt. It is written only as fast as standard output takes it,
-//     waited for in the same sleep, so a pipe whose reader has stalled never
-//     holds back the keys and signals that end the program. Keys typed
-//     meanwhile, or before the prompt showed at all, stay queued: the first
-//     of them is the key. A non-blocking output that cannot take the prompt
-//     fails at once, as the standard stream would, and the wait goes on.
+//   * The prompt. It is written to a description of the terminal that the
+//     program opens for itself, non-blocking, as much as the terminal takes
+//     at a time, and the rest once the sleep says the terminal takes more:
+//     a terminal whose output is stopped (the stop key) or has less room
+//     than the prompt never holds back the keys and signals that end the
+//     program, and the prompt shows once and whole when the output flows
+//     again. Standard output's own description, which the shell shares, is
+//     never made non-blocking. Keys typed meanwhile, or before the prompt
+//     showed at all, stay queued: the first of them is the key. A prompt
+//     that cannot be written fails the run, and the wait goes on.
 //
 //   * The key and what follows it. After the key, input that keeps arriving
 //     (the rest of a paste, the tail of an escape sequence that a slow link
 //     split, a key held down) is read and dropped until the terminal has been
 //     quiet for 150 ms, or until 1 s after the key, whichever comes first.
-//     Whatever is still pending then is discarded as the settings are put
-//     back, so none of it reaches the shell. End of input (a hangup) or a
-//     read error ends the wait at once.
+//     End of input (a hangup) or a read error ends the wait at once.
+//
+//   * The restore. The settings go back at once, without waiting for output
+//     to drain, so a stopped terminal cannot hold a signal that is ending the
+//     program; input still pending then is discarded, so none of it reaches
+//     the shell. A signal that comes after the wait's last look still ends
+//     the program, once the settings are back.
 //
 // Either way, a non-blocking standard input is waited on without spinning and
 // its flags are left as they were, and finally one newline is written and

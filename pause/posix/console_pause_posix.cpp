@@ -69,20 +69,20 @@ struct Wake {
   bool writable = false;
 };
 
-// Sleeps with `mask` until standard input can be read without blocking (data,
-// end of input or an error) if `forInput`, standard output can be written if
-// `forOutput`, a signal is caught, or `deadline` passes.
-Wake sleepUntil(const sigset_t& mask, bool forInput, bool forOutput,
+// Sleeps with `mask` until `in` can be read without blocking (data, end of
+// input or an error), `out` can be written, a signal is caught, or `deadline`
+// passes. A descriptor of -1 is not waited for.
+Wake sleepUntil(const sigset_t& mask, int in, int out,
                 std::optional<Clock::time_point> deadline) {
   fd_set readable;
   fd_set writable;
   FD_ZERO(&readable);
   FD_ZERO(&writable);
-  if (forInput) {
-    FD_SET(STDIN_FILENO, &readable);
+  if (in >= 0) {
+    FD_SET(in, &readable);
   }
-  if (forOutput) {
-    FD_SET(STDOUT_FILENO, &writable);
+  if (out >= 0) {
+    FD_SET(out, &writable);
   }
   timespec timeout{};
   const timespec* limit = nullptr;
@@ -95,51 +95,78 @@ Wake sleepUntil(const sigset_t& mask, bool forInput, bool forOutput,
             .count());
     limit = &timeout;
   }
-  const int ready = ::pselect(std::max(STDIN_FILENO, STDOUT_FILENO) + 1,
-                              &readable, &writable, nullptr, limit, &mask);
+  const int ready = ::pselect(std::max(in, out) + 1, &readable, &writable,
+                              nullptr, limit, &mask);
   Wake wake;
   if (ready < 0) {
     wake.failed = errno != EINTR;
   } else {
-    wake.readable = FD_ISSET(STDIN_FILENO, &readable) != 0;
-    wake.writable = FD_ISSET(STDOUT_FILENO, &writable) != 0;
+    wake.readable = in >= 0 && FD_ISSET(in, &readable) != 0;
+    wake.writable = out >= 0 && FD_ISSET(out, &writable) != 0;
   }
   return wake;
 }
 
-// The prompt on its way to standard output. While the wait holds signals
-// back, it must never block in a write, so the prompt is written only when
-// the output can take it. A non-blocking output is written at once, and fails
-// there if it cannot take the prompt, as the standard stream would fail.
+// A description of the terminal on standard output that is the program's
+// own, opened anew and non-blocking, so that a write to it can never block
+// while the shell, which shares standard output's description, never sees
+// its flags change. -1 if it cannot be opened.
+int openOwnOutput() {
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const int fd = ::open("/proc/self/fd/1", kFlags);
+  if (fd >= 0) {
+    return fd;
+  }
+  std::array<char, 256> name{};
+  if (::ttyname_r(STDOUT_FILENO, name.data(), name.size()) != 0) {
+    return -1;
+  }
+  return ::open(name.data(), kFlags);
+}
+
+// The prompt on its way to the terminal. While the wait holds signals back,
+// it must never block in a write: a terminal whose output is stopped (the
+// stop key) or that has less room than the prompt would hold the write, and
+// every signal with it, for as long as it takes. So the prompt is written,
+// as much as fits, to the program's own non-blocking description of the
+// terminal, and the rest once the sleep says it can go.
 class Prompt {
  public:
-  Prompt() : nonBlocking_((::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) {
+  Prompt() : own_(openOwnOutput()) {
     // Whatever the standard stream still holds goes first.
     std::cout.flush();
   }
+  Prompt(const Prompt&) = delete;
+  Prompt& operator=(const Prompt&) = delete;
+  Prompt(Prompt&&) = delete;
+  Prompt& operator=(Prompt&&) = delete;
+  ~Prompt() {
+    if (own_ >= 0) {
+      ::close(own_);
+    }
+  }
 
   [[nodiscard]] bool pending() const { return !left_.empty(); }
-  [[nodiscard]] bool needsWaiting() const { return pending() && !nonBlocking_; }
 
-  // Writes as much as the output takes now: once for an output that was
-  // waited for, until all is out for a non-blocking one, which nothing would
-  // wake for the rest. A failure shows in the state of `std::cout`, where the
-  // listing's would.
+  // Where the prompt goes: the own description, or standard output itself
+  // where none could be opened, written only once it is ready.
+  [[nodiscard]] int fd() const { return own_ >= 0 ? own_ : STDOUT_FILENO; }
+
+  // Writes as much as the terminal takes now. A failure shows in the state
+  // of `std::cout`, where the listing's would.
   void write() {
-    do {
-      const ssize_t n = ::write(STDOUT_FILENO, left_.data(), left_.size());
-      if (n <= 0) {
-        left_ = {};
-        std::cout.setstate(std::ios::badbit);
-        return;
-      }
+    const ssize_t n = ::write(fd(), left_.data(), left_.size());
+    if (n > 0) {
       left_.remove_prefix(static_cast<std::size_t>(n));
-    } while (nonBlocking_ && pending());
+    } else if (n == 0 || !(wouldBlock(errno) || errno == EINTR)) {
+      left_ = {};
+      std::cout.setstate(std::ios::badbit);
+    }
   }
 
  private:
   std::string_view left_ = kPrompt;
-  bool nonBlocking_;
+  int own_;
 };
 
 // Input from a pipe or a file may be meant for whatever runs after this
@@ -155,7 +182,7 @@ void waitForOneByte() {
       return;
     }
     if (wouldBlock(errno)) {
-      if (sleepUntil(mask, true, false, std::nullopt).failed) {
+      if (sleepUntil(mask, STDIN_FILENO, -1, std::nullopt).failed) {
         return;
       }
     } else if (errno != EINTR) {
@@ -201,7 +228,7 @@ void TerminalWait::run() {
     }
     if (jobOn(STDIN_FILENO) == Job::kBackground) {
       mode_.restore();
-      if (!signals_.stopAsBackgroundReader()) {
+      if (!signals_.stopAsBackgroundReader(STDIN_FILENO)) {
         return;  // It cannot wait its turn, so it takes no input at all.
       }
       continue;
@@ -209,14 +236,13 @@ void TerminalWait::run() {
     // The terminal is switched before the prompt is written, so a key
     // pressed as soon as it shows is neither echoed nor held for a line.
     mode_.enter();
-    if (prompt_.pending() && !prompt_.needsWaiting()) {
-      prompt_.write();
-    }
 
-    // Keys typed while the prompt waits for the output stay queued, as keys
-    // typed before the wait do, and the first of them is the key.
-    const Wake wake = sleepUntil(signals_.sleepMask(), !prompt_.pending(),
-                                 prompt_.needsWaiting(), endAt_);
+    // Keys typed while the prompt waits for the terminal stay queued, as
+    // keys typed before the wait do, and the first of them is the key.
+    const bool writing = prompt_.pending();
+    const Wake wake =
+        sleepUntil(signals_.sleepMask(), writing ? -1 : STDIN_FILENO,
+                   writing ? prompt_.fd() : -1, endAt_);
     if (wake.failed) {
       return;
     }
@@ -260,10 +286,15 @@ bool TerminalWait::takeInput() {
 }  // namespace
 
 void waitForKey() {
-  if (::isatty(STDIN_FILENO) != 0) {
-    TerminalWait().run();
-  } else {
+  if (::isatty(STDIN_FILENO) == 0) {
     waitForOneByte();
+  } else if (::isatty(STDOUT_FILENO) == 0) {
+    // Nobody sees the prompt, so nobody would know to press a key: the
+    // output is that of a run that got its key, and the terminal is not
+    // touched at all.
+    std::cout << kPrompt << std::flush;
+  } else {
+    TerminalWait().run();
   }
   std::cout << '\n' << std::flush;
 }

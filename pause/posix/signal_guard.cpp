@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "pause/posix/signal_guard.h"
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <optional>
@@ -79,7 +81,7 @@ SignalGuard::SignalGuard() {
   for (int sig = 1; sig < NSIG; ++sig) {
     Guarded entry{sig, {}};
     // The C library keeps a few numbers for itself (on Linux the two below
-    // SIGRTMIN); asking after them fails.
+    // SIGRTMIN); asking after them fails, and they are left alone.
     if (endsOrStopsByDefault(sig) &&
         ::sigaction(sig, nullptr, &entry.found) == 0) {
       guarded_.push_back(entry);
@@ -118,38 +120,57 @@ std::optional<int> SignalGuard::takeCaught() {
 }
 
 void SignalGuard::endBy(int sig) {
-  suspend();
-  std::raise(sig);
+  restoreDispositions();
+  holdOnlyStops();
+  // kill, not raise: a real-time signal that raise would send is refused
+  // once the user's queue of signals is full (RLIMIT_SIGPENDING), while one
+  // sent by kill is always delivered.
+  ::kill(::getpid(), sig);
   resume();
 }
 
-bool SignalGuard::stopBy(int sig) {
-  static_cast<void>(takeNoted(SIGCONT));
-  suspend();
-  std::raise(sig);  // The program stops here until it is continued.
+void SignalGuard::stopBy(int sig) {
+  forgetStops();
+  restoreDispositions();
+  holdOnlyStops();  // A pending signal that ends the program acts here.
+  // Sent while the stops are held, then let through with any other stop
+  // pending: the lowest acts, and the continue discards the rest, as the
+  // system does for a program without the guard.
+  ::kill(::getpid(), sig);
+  ::sigprocmask(SIG_SETMASK, &callerMask_, nullptr);  // Stopped here.
   resume();
-  return takeNoted(SIGCONT);
 }
 
-bool SignalGuard::stopAsBackgroundReader() {
-  const Guarded* ttin = find(SIGTTIN);
-  if (ttin == nullptr || ignored(ttin->found) ||
-      sigismember(&callerMask_, SIGTTIN) == 1) {
-    return false;
-  }
-  static_cast<void>(takeNoted(SIGCONT));
+bool SignalGuard::stopAsBackgroundReader(int fd) {
   suspend();
-  // The terminal driver stops the reader's whole process group, and so does
-  // this; the program stops here until it is continued.
-  ::kill(0, SIGTTIN);
+  char none = 0;
+  const ssize_t n = ::read(fd, &none, 0);
+  // A continue that SIGCONT's handler noted ends the read early; where the
+  // parent blocked SIGCONT, the system starts it again by itself.
+  const bool continued = n == 0 || errno == EINTR;
   resume();
-  return takeNoted(SIGCONT);
+  return continued;
 }
 
-void SignalGuard::suspend() {
+void SignalGuard::restoreDispositions() {
   for (const Guarded& entry : guarded_) {
     ::sigaction(entry.sig, &entry.found, nullptr);
   }
+}
+
+void SignalGuard::holdOnlyStops() const {
+  sigset_t mask = callerMask_;
+  for (const Guarded& entry : guarded_) {
+    if (stops(entry.sig)) {
+      sigaddset(&mask, entry.sig);
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void SignalGuard::suspend() {
+  restoreDispositions();
+  holdOnlyStops();
   ::sigprocmask(SIG_SETMASK, &callerMask_, nullptr);
 }
 
@@ -165,13 +186,12 @@ void SignalGuard::resume() {
   }
 }
 
-const SignalGuard::Guarded* SignalGuard::find(int sig) const {
+void SignalGuard::forgetStops() {
   for (const Guarded& entry : guarded_) {
-    if (entry.sig == sig) {
-      return &entry;
+    if (stops(entry.sig)) {
+      static_cast<void>(takeNoted(entry.sig));
     }
   }
-  return nullptr;
 }
 
 }  // namespace console_pause

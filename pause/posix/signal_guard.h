@@ -10,9 +10,7 @@
 //
 // The guarded signals are every one that the program can catch and whose
 // default action ends or stops it, taken from the platform rather than from a
-// list: on Linux HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM
-// TERM STKFLT XCPU XFSZ VTALRM PROF IO PWR SYS, the real-time signals, and the
-// stops TSTP, TTIN and TTOU.
+// list (console_pause.h names them).
 
 #ifndef PAUSE_POSIX_SIGNAL_GUARD_H_
 #define PAUSE_POSIX_SIGNAL_GUARD_H_
@@ -29,11 +27,13 @@ namespace console_pause {
 //
 // While it lives, each guarded signal is blocked everywhere except in the
 // wait's sleep (`sleepMask`), and a handler that only notes it replaces the
-// default action; SIGCONT is noted too. A signal the caller left ignored stays
-// ignored, and one the caller blocked stays blocked throughout. What was
-// noted is acted on by the caller, through `takeCaught`, `endBy` and
-// `stopBy`, each time with the dispositions and the mask that the guard found.
-// Everything is put back as found when the guard goes.
+// default action; SIGCONT is noted too, only so that a continue wakes the
+// sleep. A signal the caller left ignored stays ignored, and one the caller
+// blocked stays blocked throughout. What was noted is acted on by the caller,
+// through `takeCaught`, `endBy` and `stopBy`, each time with the dispositions
+// and the mask that the guard found. Everything is put back as found when the
+// guard goes; a signal that ends the program and is pending then acts before
+// any stop pending with it.
 class SignalGuard {
  public:
   SignalGuard();
@@ -56,23 +56,28 @@ class SignalGuard {
   [[nodiscard]] std::optional<int> takeCaught();
 
   // Lets `sig` act as it would have without the guard: with every
-  // disposition and the mask as found, `sig` is raised. Returns only if that
-  // disposition lets the program live.
+  // disposition as found, `sig` is sent to this process alone, while the
+  // stops are still held so that none pending with it can act first. Returns
+  // only if that disposition lets the program live.
   void endBy(int sig);
 
   // Stops the program by the stop signal `sig` as it would have stopped
   // without the guard, and returns once it has been continued, catching
-  // again. While it is stopped, no guarded signal is blocked or caught, so
-  // any that arrives acts at once, or as soon as the program continues.
-  // Returns false if it was not stopped after all (an orphaned process group,
-  // whose stops the system discards).
-  bool stopBy(int sig);
+  // again. Stops noted or pending with it make one stop, as the system makes
+  // of them, so that one continue is enough. While it is stopped, no guarded
+  // signal is blocked or caught, so any that arrives acts at once, or as soon
+  // as the program continues. Where the system discards the stop (an orphaned
+  // process group), it returns at once.
+  void stopBy(int sig);
 
-  // Stops the program's process group as a read of the terminal from the
-  // background would (SIGTTIN), in the same way as `stopBy`. Returns false,
-  // without stopping, where that read would not stop it: SIGTTIN ignored or
-  // blocked, or an orphaned process group.
-  bool stopAsBackgroundReader();
+  // Reads nothing from the terminal `fd` with the dispositions and the mask
+  // as found, so that the system itself decides, in one step, whether the
+  // program reads from the background: if so, it stops the whole process
+  // group (SIGTTIN), and this returns once the program has been continued.
+  // Returns false where that read is refused instead (SIGTTIN ignored or
+  // blocked, an orphaned process group, a hangup): the program cannot wait
+  // its turn.
+  bool stopAsBackgroundReader(int fd);
 
  private:
   struct Guarded {
@@ -80,11 +85,17 @@ class SignalGuard {
     struct sigaction found;
   };
 
-  // Puts back the dispositions and mask found, SIGCONT's noting handler
-  // apart; `resume` takes the guarded signals over again.
+  // Puts back the dispositions found, SIGCONT's noting handler apart.
+  void restoreDispositions();
+  // Sets the caller's mask with the stops still held, so that a pending
+  // signal that ends the program acts before any pending stop can.
+  void holdOnlyStops() const;
+  // Puts back the dispositions and the mask found, by way of
+  // `holdOnlyStops`. `resume` takes the guarded signals over again.
   void suspend();
   void resume();
-  [[nodiscard]] const Guarded* find(int sig) const;
+  // Clears what was noted of the stops.
+  void forgetStops();
 
   std::vector<Guarded> guarded_;
   struct sigaction foundContinue_ {};

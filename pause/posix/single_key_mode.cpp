@@ -18,7 +18,12 @@ void SingleKeyMode::enter() {
 
 void SingleKeyMode::restore() {
   if (active_) {
-    static_cast<void>(::tcsetattr(fd_, TCSAFLUSH, &saved_));
+    // At once, not after the output has drained (TCSADRAIN, TCSAFLUSH): a
+    // terminal whose output is stopped would hold the restore, and with it
+    // the signal that is on its way to end the program. Input that came
+    // before the flush is discarded all the same.
+    static_cast<void>(::tcsetattr(fd_, TCSANOW, &saved_));
+    static_cast<void>(::tcflush(fd_, TCIFLUSH));
     active_ = false;
   }
 }

@@ -35,8 +35,9 @@ class SingleKeyMode {
   // terminal is in single-key mode already or cannot be switched.
   void enter();
 
-  // Puts the saved settings back, discarding input that has not been read so
-  // that none of it is left for the shell.
+  // Puts the saved settings back without waiting for the output to drain,
+  // then discards input that has not been read, so that none of it is left
+  // for the shell.
   void restore();
 
   [[nodiscard]] bool active() const { return active_; }

@@ -3,6 +3,7 @@
 // without a terminal: standard input at end of file unless a case says
 // otherwise.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/golden_output.h"
+#include "tests/support/pipe.h"
 
 namespace tree_test {
 namespace {
@@ -89,6 +91,40 @@ TEST(DemoTest, ReportsAListingThatCouldNotBeWritten) {
     EXPECT_EQ(keys.offset(), 0) << "input was taken";
   }
 }
+
+#ifdef __linux__
+// The prompt and the closing newline count as much as the listing: a write of
+// either that fails is reported, and the program does not claim success. The
+// output is a non-blocking pipe with room for only part of the output, so the
+// write after that part fails with EAGAIN, as on a pipe whose reader has
+// fallen behind. Linux only: the pipe is filled by its capacity.
+TEST(PipeTest, ReportsAPromptThatCouldNotBeWritten) {
+  struct Case {
+    std::string label;
+    std::size_t room;
+  };
+  const std::string expected = goldenOutput();
+  const std::vector<Case> cases = {
+      {"no room for the prompt", goldenListing().size()},
+      {"no room for the closing newline", expected.size() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Pipe out;
+    const std::size_t filler = out.fillLeaving(c.room);
+    ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
+
+    RunOptions options;
+    options.out = Stdout::kDescriptor;
+    options.outFd = out.writeEnd();
+    const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
+    EXPECT_EQ(exitCode(run.waitStatus), 1);
+    EXPECT_EQ(run.err,
+              "tree-demo: error writing the prompt to standard output\n");
+    EXPECT_EQ(out.take().substr(filler), expected.substr(0, c.room));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tree_test

@@ -36,6 +36,13 @@ void Pipe::closeWriteEnd() {
   }
 }
 
+void Pipe::closeReadEnd() {
+  if (fds_[0] >= 0) {
+    ::close(fds_[0]);
+    fds_[0] = -1;
+  }
+}
+
 std::size_t Pipe::unread() const {
   int n = 0;
   EXPECT_EQ(::ioctl(readEnd(), FIONREAD, &n), 0) << std::strerror(errno);

@@ -37,6 +37,10 @@ class Pipe {
   // of the data once every other copy has gone too.
   void closeWriteEnd();
 
+  // Closes the test's copy of the read end: with no reader left, a write to
+  // the pipe raises SIGPIPE.
+  void closeReadEnd();
+
   // How many bytes the pipe holds.
   [[nodiscard]] std::size_t unread() const;
 

@@ -75,6 +75,8 @@ bool openTerminal(int& master, int& slave) {
   return true;
 }
 
+std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
+
 void writeAll(int fd, const void* data, std::size_t size) {
   static_cast<void>(::write(fd, data, size));
 }
@@ -120,8 +122,9 @@ void addToEnvironment(const std::string& setting) {
     ::dup2(passed[i], static_cast<int>(3 + i));
   }
   const auto stops = options.ignoreTerminalStops ? SIG_IGN : SIG_DFL;
-  std::signal(SIGTTOU, stops);
+  std::signal(SIGTTOU, options.ignoreTerminalOutputStop ? SIG_IGN : stops);
   std::signal(SIGTTIN, stops);
+  std::signal(SIGHUP, SIG_DFL);
   std::signal(SIGINT, options.ignoreInterrupt ? SIG_IGN : SIG_DFL);
   sigset_t blocked;
   sigemptyset(&blocked);
@@ -134,9 +137,16 @@ void addToEnvironment(const std::string& setting) {
   }
   // The quit key and some signals dump core by default; the tests need no
   // core files.
-  const rlimit noCore{0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-  ::execl(path.c_str(), path.c_str(), nullptr);
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  if (options.noQueuedSignals) {
+    ::setrlimit(RLIMIT_SIGPENDING, &none);
+  }
+  if (options.script) {
+    ::execl("/bin/sh", "sh", "-c", "\"$0\"; echo done", path.c_str(), nullptr);
+  } else {
+    ::execl(path.c_str(), path.c_str(), nullptr);
+  }
   ::_exit(127);
 }
 
@@ -155,6 +165,30 @@ void carryOutCommand(int commands, int slave, pid_t job) {
   ::kill(-job, SIGCONT);
 }
 
+// Starts a process that only sleeps, in the process group of `program`, as
+// the other member of a pipeline would be, and returns its pid.
+pid_t startSibling(pid_t program) {
+  const pid_t sibling = ::fork();
+  if (sibling == 0) {
+    ::setpgid(0, program);
+    std::signal(SIGTTOU, SIG_DFL);
+    for (;;) {
+      ::pause();
+    }
+  }
+  // Both sides set the group, as for the program.
+  ::setpgid(sibling, program);
+  return sibling;
+}
+
+// Waits for `child` to end, if there is one: the sibling lives on until the
+// test has seen it and ends it.
+void reap(pid_t child) {
+  int status = 0;
+  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // The stand-in for the shell: leads the terminal's session, starts the program
 // as a job, reports the program's pid and then each change of its state on
 // `reports`, and carries out the test's `commands`, until the program has
@@ -166,8 +200,10 @@ void carryOutCommand(int commands, int slave, pid_t job) {
   if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) {
     ::_exit(126);
   }
-  // The shell stays able to use the terminal while the job has it.
+  // The shell stays able to use the terminal while the job has it, and
+  // outlives a hangup of it, so that it still reports what the program does.
   std::signal(SIGTTOU, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
   std::array<int, 2> go{-1, -1};
   if (!makePipe(go)) {
     ::_exit(126);
@@ -192,10 +228,12 @@ void carryOutCommand(int commands, int slave, pid_t job) {
       ::tcsetpgrp(slave, program);
     }
   }
+  const pid_t sibling = options.sibling ? startSibling(program) : -1;
   writeAll(go[1], "g", 1);
   ::close(go[0]);
   ::close(go[1]);
   writeAll(reports, &program, sizeof program);
+  writeAll(reports, &sibling, sizeof sibling);
   for (;;) {
     carryOutCommand(commands, slave, program);
     int status = 0;
@@ -212,6 +250,7 @@ void carryOutCommand(int commands, int slave, pid_t job) {
     }
     writeAll(reports, &status, sizeof status);
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      reap(sibling);
       ::_exit(0);
     }
   }
@@ -268,24 +307,33 @@ TerminalSession::TerminalSession(const std::string& path,
   ::close(reports[1]);
   ::close(commands[0]);
 
-  // The first report is the program's pid.
+  // The first reports are the program's pid and its sibling's (-1 if none).
   const Deadline deadline(20000ms);
-  while (pendingReports_.size() < sizeof(pid_t) && !deadline.passed()) {
+  while (pendingReports_.size() < 2 * sizeof(pid_t) && !deadline.passed()) {
     readInto(reports_, pendingReports_, deadline.left(100ms));
   }
-  if (pendingReports_.size() < sizeof(pid_t)) {
+  if (pendingReports_.size() < 2 * sizeof(pid_t)) {
     ADD_FAILURE() << "the shell did not start the program";
     return;
   }
-  pid_t program = -1;
-  std::memcpy(&program, pendingReports_.data(), sizeof program);
-  pendingReports_.erase(0, sizeof program);
-  program_ = program;
+  std::array<pid_t, 2> pids{-1, -1};
+  std::memcpy(pids.data(), pendingReports_.data(), sizeof pids);
+  pendingReports_.erase(0, sizeof pids);
+  program_ = pids[0];
+  sibling_ = pids[1];
 }
 
 TerminalSession::~TerminalSession() {
   if (program_ > 0 && !exitStatus_.has_value()) {
     ::kill(program_, SIGKILL);
+  }
+  if (sibling_ > 0) {
+    ::kill(sibling_, SIGKILL);
+  }
+  if (writer_ > 0) {
+    ::kill(writer_, SIGKILL);
+    int status = 0;
+    ::waitpid(writer_, &status, 0);
   }
   if (shell_ > 0) {
     int status = 0;
@@ -380,31 +428,114 @@ std::optional<int> TerminalSession::waitForExit(
   return exitStatus_;
 }
 
-bool TerminalSession::asleep() const {
-  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+void TerminalSession::startBlockedWriter() {
+  writer_ = ::fork();
+  ASSERT_GE(writer_, 0) << std::strerror(errno);
+  if (writer_ == 0) {
+    const std::string_view line = "another writer\n";
+    static_cast<void>(::write(slave_, line.data(), line.size()));
+    ::_exit(0);
+  }
+  EXPECT_TRUE(Deadline(20000ms).until([&] { return stateOf(writer_) == 'S'; }))
+      << "the other writer was not held";
+}
+
+bool TerminalSession::asleep() const { return stateOf(program_) == 'S'; }
+
+char TerminalSession::siblingState() const { return stateOf(sibling_); }
+
+char TerminalSession::stateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::stringstream text;
   text << stat.rdbuf();
   // The state follows the command name, which is in parentheses and may
   // itself hold any character.
   const std::string line = text.str();
   const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() &&
-         line[close + 2] == 'S';
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2]
+                                                               : '\0';
 }
 
-bool TerminalSession::pending(int sig) const {
+std::chrono::nanoseconds TerminalSession::cpuTime() const {
+  // The first field is the time spent on a processor, in nanoseconds.
+  std::ifstream schedstat("/proc/" + std::to_string(program_) + "/schedstat");
+  long long ns = 0;
+  schedstat >> ns;
+  return std::chrono::nanoseconds(ns);
+}
+
+void TerminalSession::resize(unsigned short rows,
+                             unsigned short columns) const {
+  const winsize size{rows, columns, 0, 0};
+  EXPECT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0) << std::strerror(errno);
+}
+
+void TerminalSession::hangUp() {
+  ::close(master_);
+  master_ = -1;
+}
+
+bool TerminalSession::inStatusMask(std::string_view field, int sig) const {
   std::ifstream status("/proc/" + std::to_string(program_) + "/status");
-  // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
-  // process; each is a mask in hex, bit 0 for signal 1.
+  // Each mask is in hex, bit 0 for signal 1.
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
-      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      if (((mask >> (sig - 1)) & 1U) != 0) {
-        return true;
-      }
+    if (line.starts_with(field) && line.size() > field.size() &&
+        line[field.size()] == ':') {
+      const unsigned long long mask =
+          std::stoull(line.substr(field.size() + 1), nullptr, 16);
+      return ((mask >> (sig - 1)) & 1U) != 0;
     }
   }
   return false;
+}
+
+bool TerminalSession::pending(int sig) const {
+  // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
+  // process.
+  return inStatusMask("SigPnd", sig) || inStatusMask("ShdPnd", sig);
+}
+
+bool TerminalSession::catches(int sig) const {
+  return inStatusMask("SigCgt", sig);
+}
+
+bool TerminalSession::blocks(int sig) const {
+  return inStatusMask("SigBlk", sig);
+}
+
+// The terminal takes output while it has room for some; it has none while
+// its output is stopped.
+bool TerminalSession::outputStopped() const {
+  pollfd ready{slave_, POLLOUT, 0};
+  return ::poll(&ready, 1, 0) == 0;
+}
+
+void TerminalSession::stopOutput() {
+  type(keyOf(initial_.c_cc[VSTOP]));
+  EXPECT_TRUE(Deadline(20000ms).until([&] { return outputStopped(); }))
+      << "the terminal's output never stopped";
+}
+
+void TerminalSession::startOutput() const {
+  type(keyOf(initial_.c_cc[VSTART]));
+}
+
+std::size_t TerminalSession::fillOutput() const {
+  const int writer =
+      ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(writer, 0) << std::strerror(errno);
+  const std::string filler(256, 'f');
+  std::size_t written = 0;
+  for (;;) {
+    const ssize_t n = ::write(writer, filler.data(), filler.size());
+    if (n <= 0) {
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  EXPECT_TRUE(errno == EAGAIN) << std::strerror(errno);
+  ::close(writer);
+  return written;
 }
 
 termios TerminalSession::settings() const {

@@ -53,9 +53,20 @@ struct TerminalOptions {
   bool ignoreInterrupt = false;
   // The shell starts the program with SIGTTIN and SIGTTOU ignored.
   bool ignoreTerminalStops = false;
+  // The shell starts the program with SIGTTOU ignored and SIGTTIN left at
+  // its default.
+  bool ignoreTerminalOutputStop = false;
+  // The shell starts another process in the program's process group, as a
+  // pipeline's other member would be: the program's sibling in its job.
+  bool sibling = false;
+  // The program is run by a script, as `sh -c 'tree-demo; echo done'`: the
+  // job's leader is the script, and tree-demo is not its own group's leader.
+  bool script = false;
   // Signals blocked in the program when it starts, as a parent may leave
   // them.
   std::vector<int> blockedSignals;
+  // The program may have no signal queued for it (`ulimit -i 0`).
+  bool noQueuedSignals = false;
   // The terminal's interrupt key is turned off (`stty intr undef`).
   bool interruptKeyDisabled = false;
   // The program is started as a background job (`tree-demo &`): the shell
@@ -125,9 +136,43 @@ class TerminalSession {
   // running.
   [[nodiscard]] bool asleep() const;
 
+  // The sibling's state as /proc shows it ('S' asleep, 'T' stopped, 'Z' or
+  // 0 ended), with `TerminalOptions::sibling`.
+  [[nodiscard]] char siblingState() const;
+
+  // How long the program has run on a processor so far.
+  [[nodiscard]] std::chrono::nanoseconds cpuTime() const;
+
+  // Changes the terminal's size, as resizing its window does: the foreground
+  // job gets SIGWINCH.
+  void resize(unsigned short rows, unsigned short columns) const;
+
+  // Closes the terminal's own end, as closing its window does.
+  void hangUp();
+
   // Whether `sig` has been sent to the program and waits, blocked, to be
   // delivered.
   [[nodiscard]] bool pending(int sig) const;
+
+  // Whether the program has a handler of its own for `sig`, or blocks it.
+  [[nodiscard]] bool catches(int sig) const;
+  [[nodiscard]] bool blocks(int sig) const;
+
+  // Stops the terminal's output with its stop key (IXON), as Ctrl-S does,
+  // and returns once the terminal takes no more output; `startOutput`
+  // restarts it, as Ctrl-Q does.
+  void stopOutput();
+  void startOutput() const;
+
+  // Starts another process that writes to the terminal, and returns once it
+  // sleeps there, blocked by an output that does not drain. It is ended with
+  // the session.
+  void startBlockedWriter();
+
+  // Fills the terminal's output buffer from another writer until it has no
+  // room left, as a terminal that has stalled leaves it; the filler shows on
+  // the screen once it is read. Returns how many bytes it wrote.
+  [[nodiscard]] std::size_t fillOutput() const;
 
   // The terminal's current settings.
   [[nodiscard]] termios settings() const;
@@ -150,6 +195,10 @@ class TerminalSession {
   void readReports(std::chrono::milliseconds limit);
   // Sends the shell one of its commands.
   void command(char what) const;
+  // Whether `sig` is set in the mask `field` of the program's /proc status.
+  [[nodiscard]] bool inStatusMask(std::string_view field, int sig) const;
+  [[nodiscard]] bool outputStopped() const;
+  [[nodiscard]] static char stateOf(pid_t pid);
 
   int master_ = -1;
   int slave_ = -1;
@@ -159,6 +208,8 @@ class TerminalSession {
   int commands_ = -1;  // To the shell: 'f' for fg, 'b' for bg.
   pid_t shell_ = -1;
   pid_t program_ = -1;
+  pid_t writer_ = -1;
+  pid_t sibling_ = -1;
   std::string pendingReports_;  // Bytes of a report not yet complete.
   std::deque<int> changes_;     // Reported, not yet taken by the test.
   std::optional<int> exitStatus_;

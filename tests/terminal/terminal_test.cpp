@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -126,8 +127,11 @@ testing::AssertionResult sameSettings(const termios& now,
   return testing::AssertionFailure() << "settings changed:" << differences;
 }
 
+// No line editing, no echo, and a read that returns as soon as one byte has
+// come.
 bool singleKeyMode(const termios& t) {
-  return (t.c_lflag & (ICANON | ECHO)) == 0;
+  return (t.c_lflag & (ICANON | ECHO)) == 0 && t.c_cc[VMIN] == 1 &&
+         t.c_cc[VTIME] == 0;
 }
 
 std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
@@ -172,6 +176,63 @@ bool readUntil(int fd, std::string& read, const std::string& text) {
   return true;
 }
 
+// How many times `part` appears in `text`.
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+#ifdef TREE_PROGRAM_PROBE_LIBRARY
+constexpr const char* kProbeLibrary = TREE_PROGRAM_PROBE_LIBRARY;
+#else
+constexpr const char* kProbeLibrary = nullptr;
+#endif
+constexpr const char* kNoProbe =
+    "a sanitizer runtime in the program answers its calls before a preloaded "
+    "library can";
+
+// The library preloaded into the program (program_probe.cpp) in one of its
+// modes, with the two pipes on which it talks to the test.
+class Probe {
+ public:
+  explicit Probe(std::string mode) : mode_(std::move(mode)) {}
+
+  // `base` with the probe added, where this build can preload it.
+  [[nodiscard]] TerminalOptions options(TerminalOptions base = {}) const {
+    if (kProbeLibrary != nullptr) {
+      base.passedFds = {goAhead_.readEnd(), notices_.writeEnd()};
+      base.environment.push_back(std::string("LD_PRELOAD=") + kProbeLibrary);
+      base.environment.push_back("TREE_TEST_PROBE=" + mode_);
+      // The sanitizer runtime wants to be the first library loaded.
+      base.environment.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
+    return base;
+  }
+
+  // Reads the notices until `what` comes, for at most kLimit.
+  bool awaitNotice(char what) {
+    return readUntil(notices_.readEnd(), seen_, std::string(1, what));
+  }
+
+  // Every notice sent so far, without waiting.
+  const std::string& notices() {
+    seen_ += notices_.take();
+    return seen_;
+  }
+
+  void goAhead() const { ASSERT_EQ(::write(goAhead_.writeEnd(), "g", 1), 1); }
+
+ private:
+  std::string mode_;
+  Pipe goAhead_;
+  Pipe notices_;
+  std::string seen_;
+};
+
 // Every test here runs tree-demo on a terminal of its own; most start it and
 // wait until it sleeps at the prompt.
 class TerminalTest : public testing::Test {
@@ -199,6 +260,27 @@ class TerminalTest : public testing::Test {
     int signal;
   };
 
+  // What `kill %1` does to a job: SIGTERM, then SIGCONT in case it is
+  // stopped.
+  static Act killAsAShellDoes() {
+    return [](TerminalSession& session) {
+      session.signal(SIGTERM);
+      session.signal(SIGCONT);
+    };
+  }
+
+  // The ways a person ends a program that holds the terminal: its keys and
+  // the signals a shell or another terminal sends.
+  static std::vector<SignalCase> endingCases() {
+    return {
+        {"the interrupt key", typeKey(VINTR), SIGINT},
+        {"the quit key", typeKey(VQUIT), SIGQUIT},
+        {"SIGTERM", send(SIGTERM), SIGTERM},
+        {"SIGHUP", send(SIGHUP), SIGHUP},
+        {"kill %1", killAsAShellDoes(), SIGTERM},
+    };
+  }
+
   // Starts tree-demo on a fresh terminal, leaving any earlier one.
   void start(const TerminalOptions& options = {}) {
     session_.reset();
@@ -212,26 +294,6 @@ class TerminalTest : public testing::Test {
   void startAtPrompt(const TerminalOptions& options = {}) {
     ASSERT_NO_FATAL_FAILURE(start(options));
     expectWaitingAtThePrompt();
-  }
-
-  // Starts tree-demo writing to `out`, filled beforehand with `filler` bytes
-  // so that the listing fits and the prompt does not, and returns once the
-  // listing is in the pipe and the terminal in single-key mode: the program
-  // is held just after the listing.
-  void startWithThePromptHeldBack(Pipe& out, std::size_t& filler,
-                                  bool nonBlocking = false) {
-    filler = out.fillLeaving(goldenListing().size());
-    if (nonBlocking) {
-      ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
-    }
-    TerminalOptions options;
-    options.outputFd = out.writeEnd();
-    ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(Deadline(kLimit).until(
-        [&] { return out.unread() == filler + goldenListing().size(); }));
-    ASSERT_TRUE(Deadline(kLimit).until([&] {
-      return singleKeyMode(session().settings());
-    })) << "the prompt came before single-key mode";
   }
 
   void expectWaitingAtThePrompt() {
@@ -256,6 +318,36 @@ class TerminalTest : public testing::Test {
       return singleKeyMode(session().settings());
     })) << "single-key mode not taken again";
     expectWaiting();
+  }
+
+  // Stopped by `sig`, with the settings as found.
+  void expectStoppedBy(int sig) {
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), sig));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+  }
+
+  // Continued in the foreground, as by `fg`: back in single-key mode with
+  // the prompt shown, waiting, and a key ends the wait.
+  void foregroundThenEndByAKey() {
+    session().foreground();
+    ASSERT_TRUE(continued(session().waitForChange(kLimit)));
+    EXPECT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    expectWaitingAgain();
+    session().type("x");
+    expectEndedByAKey();
+  }
+
+  // Continued in the background, as by `bg`: stopped again at once for
+  // input, with the settings as found. The report that it was continued may
+  // be overtaken by the stop's.
+  void backgroundThenExpectStoppedForInput() {
+    session().background();
+    std::optional<int> change = session().waitForChange(kLimit);
+    if (continued(change)) {
+      change = session().waitForChange(kLimit);
+    }
+    ASSERT_TRUE(stoppedBy(change, SIGTTIN));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
   }
 
   // A wait that a key ended: status 0, the newline the only thing shown after
@@ -332,7 +424,7 @@ TEST_F(TerminalTest, OneKeyEndsTheWaitWithoutEchoAndRestoresTheTerminal) {
 }
 
 // A key typed early, before the prompt shows, is the key, as scripts that
-// type ahead expect; so is a key typed while the prompt waits for an output
+// type ahead expect; so is a key typed while the prompt waits for a terminal
 // that cannot take it yet.
 TEST_F(TerminalTest, TypeAheadCountsAsTheKey) {
   {
@@ -342,25 +434,24 @@ TEST_F(TerminalTest, TypeAheadCountsAsTheKey) {
     ASSERT_NO_FATAL_FAILURE(start(options));
     expectEndedByAKey();
   }
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
   {
-    SCOPED_TRACE("typed while the prompt waits for the output");
-    Pipe out;
-    std::size_t filler = 0;
-    ASSERT_NO_FATAL_FAILURE(startWithThePromptHeldBack(out, filler));
+    SCOPED_TRACE("typed while the prompt waits for the terminal");
+    Probe probe("hold-prompt");
+    ASSERT_NO_FATAL_FAILURE(start(probe.options()));
+    ASSERT_TRUE(probe.awaitNotice('p'));
+    session().stopOutput();
+    probe.goAhead();
     session().type("x");
     ASSERT_TRUE(
         Deadline(kLimit).until([&] { return session().unreadInput() == 1; }));
     expectWaiting();
 
-    std::string written = out.take().substr(filler);
-    ASSERT_TRUE(Deadline(kLimit).until([&] {
-      written += out.take();
-      return session().ended() || session().waitForChange(0ms).has_value();
-    }));
-    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-    EXPECT_EQ(written + out.take(), goldenOutput());
-    EXPECT_EQ(screen(), "") << "the key was echoed";
-    expectRestored();
+    session().startOutput();
+    expectEndedByAKey();
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U) << screen();
   }
 }
 
@@ -491,8 +582,7 @@ TEST_F(TerminalTest, StopsRestoreTheTerminalAndTheForegroundWaitsAgain) {
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(testing::Message() << "stop " << round);
       c.act(session());
-      ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.signal));
-      EXPECT_TRUE(sameSettings(session().settings(), before()));
+      ASSERT_NO_FATAL_FAILURE(expectStoppedBy(c.signal));
 
       session().foreground();
       ASSERT_TRUE(continued(session().waitForChange(kLimit)));
@@ -512,34 +602,18 @@ TEST_F(TerminalTest, InTheBackgroundItStopsForInputAndJobControlWorks) {
     bool startInBackground;  // Otherwise suspended at the prompt first.
     std::function<void()> then;
   };
-  // What `kill %1` sends to a stopped job.
   const auto killAsAShellDoes = [this] {
-    session().signal(SIGTERM);
-    session().signal(SIGCONT);
+    TerminalTest::killAsAShellDoes()(session());
     expectKilledBy(SIGTERM);
   };
   const std::vector<Case> cases = {
       {"started in the background, then kill", true, killAsAShellDoes},
       {"started in the background, then fg", true,
-       [this] {
-         session().foreground();
-         ASSERT_TRUE(continued(session().waitForChange(kLimit)));
-         expectWaitingAtThePrompt();
-         session().type("x");
-         expectEndedByAKey();
-       }},
+       [this] { foregroundThenEndByAKey(); }},
       {"suspended, then kill", false, killAsAShellDoes},
       {"suspended, then bg: stopped again for input", false,
        [this] {
-         session().background();
-         // It stops again at once, so the report that it was continued may
-         // be overtaken by the stop's.
-         std::optional<int> change = session().waitForChange(kLimit);
-         if (continued(change)) {
-           change = session().waitForChange(kLimit);
-         }
-         ASSERT_TRUE(stoppedBy(change, SIGTTIN));
-         EXPECT_TRUE(sameSettings(session().settings(), before()));
+         ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
          session().signal(SIGHUP);
          session().signal(SIGCONT);
          expectKilledBy(SIGHUP);
@@ -619,27 +693,26 @@ TEST_F(TerminalTest, SignalBlockedByTheParentStaysBlocked) {
   expectEndedByAKey();
 }
 
-// After the wait the signals are as the program found them: the closing
-// newline, written into a socket whose reader has gone, kills the program by
-// SIGPIPE as it would any program.
+// After the wait the signals are as the program found them: at its exit no
+// signal has a handler and none is blocked, as when it started, so that the
+// closing newline and whatever follows meet every signal as any program does.
 TEST_F(TerminalTest, AfterTheWaitTheSignalsAreAsFound) {
-  std::array<int, 2> ends{-1, -1};
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()),
-            0)
-      << std::strerror(errno);
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  Probe probe("exit");
   TerminalOptions options;
-  options.outputFd = ends[1];
-  ASSERT_NO_FATAL_FAILURE(start(options));
-  ::close(ends[1]);
-  std::string written;
-  ASSERT_TRUE(readUntil(ends[0], written, goldenPrompt())) << written;
-  EXPECT_EQ(written, goldenOutput().substr(0, goldenOutput().size() - 1));
-  expectWaiting();
-  ASSERT_EQ(::shutdown(ends[0], SHUT_RD), 0) << std::strerror(errno);
-
+  // The sanitizers' own handlers are not the wait's.
+  options.environment = {
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+      "handle_sigill=0",
+      "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+      "handle_sigill=0",
+  };
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options(options)));
   session().type("x");
-  expectKilledBy(SIGPIPE);
-  ::close(ends[0]);
+  expectEndedByAKey();
+  EXPECT_EQ(probe.notices(), "ls");
 }
 
 // Killed in a way that no program can catch, it leaves the terminal in
@@ -650,101 +723,6 @@ TEST_F(TerminalTest, AfterSigkillAShellCanStillReadTheTerminal) {
   session().signal(SIGKILL);
   EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGKILL));
   EXPECT_GE(session().settings().c_cc[VMIN], 1);
-}
-
-// Input that arrives at the last moment, after the wait's last look and
-// before the settings go back, is discarded with the restore rather than
-// left for the shell.
-TEST_F(TerminalTest, InputPendingAtTheRestoreIsDiscarded) {
-#ifndef TREE_RESTORE_RACE_LIBRARY
-  GTEST_SKIP() << "a sanitizer runtime in the program answers tcsetattr "
-                  "before a preloaded library can";
-#else
-  Pipe acks;
-  Pipe notices;
-  TerminalOptions options;
-  options.passedFds = {acks.readEnd(), notices.writeEnd()};
-  options.environment = {
-      std::string("LD_PRELOAD=") + TREE_RESTORE_RACE_LIBRARY,
-      "TREE_TEST_RESTORE_RACE=1",
-      // The sanitizer runtime wants to be the first library loaded.
-      "ASAN_OPTIONS=verify_asan_link_order=0",
-  };
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
-
-  session().type("x");
-  std::string notice;
-  ASSERT_TRUE(readUntil(notices.readEnd(), notice, "r"))
-      << "the restore never came";
-  session().type("echo leaked\n");
-  ASSERT_TRUE(Deadline(kLimit).until(
-      [&] { return session().unreadInput() == std::strlen("echo leaked\n"); }));
-  ASSERT_EQ(::write(acks.writeEnd(), "a", 1), 1);
-  expectEndedByAKey();
-#endif
-}
-
-// Standard output a pipe, standard input the terminal: the listing and the
-// prompt go down the pipe, byte for byte, and the key is taken as usual. The
-// pipe is filled beforehand so that the prompt cannot be written yet: that
-// holds the program just after the listing, where the terminal must already
-// be in single-key mode.
-TEST_F(TerminalTest, OutputToAPipeWithInputFromTheTerminal) {
-  Pipe out;
-  std::size_t filler = 0;
-  ASSERT_NO_FATAL_FAILURE(startWithThePromptHeldBack(out, filler));
-  expectWaiting();
-  std::string written = out.take().substr(filler);
-  ASSERT_TRUE(Deadline(kLimit).until([&] {
-    written += out.take();
-    return written.size() == goldenOutput().size() - 1;
-  }));
-  expectWaiting();
-
-  session().type("x");
-  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-  EXPECT_EQ(written + out.take(), goldenOutput());
-  EXPECT_EQ(screen(), "") << "the key was echoed";
-  expectRestored();
-}
-
-// While the prompt waits for an output that does not take it, the keys and
-// signals that end a program act at once, with the settings put back first.
-TEST_F(TerminalTest, SignalsActWhileThePromptCannotBeWritten) {
-  const std::vector<SignalCase> cases = {
-      {"the interrupt key", typeKey(VINTR), SIGINT},
-      {"the quit key", typeKey(VQUIT), SIGQUIT},
-      {"SIGTERM", send(SIGTERM), SIGTERM},
-      {"SIGHUP", send(SIGHUP), SIGHUP},
-  };
-  for (const SignalCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    Pipe out;
-    std::size_t filler = 0;
-    ASSERT_NO_FATAL_FAILURE(startWithThePromptHeldBack(out, filler));
-    expectWaiting();
-
-    c.act(session());
-    expectKilledBy(c.signal);
-  }
-}
-
-// A prompt that cannot be written fails the run, but the wait on the terminal
-// goes on as usual and ends as usual, settings restored. The output is a
-// non-blocking pipe with room for the listing only.
-TEST_F(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
-  Pipe out;
-  std::size_t filler = 0;
-  ASSERT_NO_FATAL_FAILURE(
-      startWithThePromptHeldBack(out, filler, /*nonBlocking=*/true));
-  expectWaiting();
-
-  session().type("x");
-  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 1));
-  EXPECT_EQ(screen(),
-            "tree-demo: error writing the prompt to standard output\r\n");
-  EXPECT_EQ(out.take().substr(filler), goldenListing());
-  expectRestored();
 }
 
 // Standard output the terminal, standard input a file: the terminal is left
@@ -801,36 +779,628 @@ TEST_F(TerminalTest, PipesOnBothSidesTakeOneByte) {
   }
 }
 
-// The prompt and the closing newline count as much as the listing: a write of
-// either that fails is reported, and the program does not claim success. The
-// output is a non-blocking pipe with room for only part of the output, so the
-// write after that part fails with EAGAIN, as on a pipe whose reader has
-// fallen behind.
-TEST(PipeTest, ReportsAPromptThatCouldNotBeWritten) {
+// Standard input the terminal, standard output not one (a pipe, a file, a
+// socket): nobody sees the prompt, so the program writes exactly what an
+// interactive run writes, prompt and newline included, and ends without a
+// key. It never touches the terminal: the settings stay as they were, before,
+// during and after, it makes no call that sets them, it catches and blocks no
+// signal, and the input typed ahead is left for the shell. The pipe is full
+// when the prompt comes, which holds the program there for as long as its
+// reader does not read, as a full pipe holds any writer.
+TEST_F(TerminalTest, OutputThatIsNotATerminalIsWrittenWholeWithoutAKey) {
+  enum class Kind { kPipe, kFile, kSocket };
   struct Case {
     std::string label;
-    std::size_t room;
+    Kind kind;
   };
-  const std::string expected = goldenOutput();
   const std::vector<Case> cases = {
-      {"no room for the prompt", goldenListing().size()},
-      {"no room for the closing newline", expected.size() - 1},
+      {"a pipe that is full when the prompt comes", Kind::kPipe},
+      {"a file", Kind::kFile},
+      {"a socket", Kind::kSocket},
+  };
+  const std::string typed = "for the shell\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Pipe pipe;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(),
+                                                               std::fclose);
+    std::array<int, 2> socket{-1, -1};
+    ASSERT_EQ(
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket.data()), 0)
+        << std::strerror(errno);
+    const auto closeSocket = [&socket] {
+      for (int& fd : socket) {
+        if (fd >= 0) {
+          ::close(fd);
+          fd = -1;
+        }
+      }
+    };
+    Probe probe("tcsetattr");
+    TerminalOptions options;
+    options.typedBeforeStart = typed;
+    std::size_t filler = 0;
+    switch (c.kind) {
+      case Kind::kPipe:
+        filler = pipe.fillLeaving(goldenListing().size());
+        options.outputFd = pipe.writeEnd();
+        break;
+      case Kind::kFile:
+        options.outputFd = ::fileno(file.get());
+        break;
+      case Kind::kSocket:
+        options.outputFd = socket[1];
+        break;
+    }
+    ASSERT_NO_FATAL_FAILURE(start(probe.options(options)));
+
+    std::string written;
+    if (c.kind == Kind::kPipe) {
+      ASSERT_TRUE(Deadline(kLimit).until([&] {
+        return pipe.unread() == filler + goldenListing().size() &&
+               session().asleep();
+      }));
+      EXPECT_TRUE(sameSettings(session().settings(), before()));
+      for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP,
+                            SIGTTIN, SIGTTOU, SIGCONT, SIGUSR1}) {
+        EXPECT_FALSE(session().catches(sig)) << ::strsignal(sig);
+        EXPECT_FALSE(session().blocks(sig)) << ::strsignal(sig);
+      }
+      expectWaiting();
+      written = pipe.take().substr(filler);
+    }
+    const Deadline deadline(kLimit);
+    while (!session().ended() && !deadline.passed()) {
+      if (c.kind == Kind::kPipe) {
+        written += pipe.take();
+      }
+      static_cast<void>(session().waitForChange(10ms));
+    }
+    EXPECT_TRUE(exitedWith(session().waitForExit(0ms), 0));
+    switch (c.kind) {
+      case Kind::kPipe:
+        written += pipe.take();
+        break;
+      case Kind::kFile: {
+        std::array<char, 4096> chunk{};
+        const ssize_t n =
+            ::pread(::fileno(file.get()), chunk.data(), chunk.size(), 0);
+        ASSERT_GE(n, 0);
+        written.assign(chunk.data(), static_cast<std::size_t>(n));
+        break;
+      }
+      case Kind::kSocket:
+        ::close(socket[1]);
+        socket[1] = -1;
+        ASSERT_TRUE(readUntil(socket[0], written, goldenOutput()));
+        break;
+    }
+    closeSocket();
+    EXPECT_EQ(written, goldenOutput());
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "input was taken";
+    if (kProbeLibrary != nullptr) {
+      EXPECT_EQ(probe.notices(), "l") << "the terminal's settings were set";
+    }
+  }
+}
+
+// Held by a full pipe at the prompt, the program holds no signal back: the
+// keys and signals that end a program end it by their default action, with
+// nothing of the terminal changed.
+TEST_F(TerminalTest, HeldByAFullPipeTheProgramDiesByTheSignal) {
+  for (const SignalCase& c : endingCases()) {
+    SCOPED_TRACE(c.label);
+    Pipe out;
+    const std::size_t filler = out.fillLeaving(goldenListing().size());
+    TerminalOptions options;
+    options.outputFd = out.writeEnd();
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return out.unread() == filler + goldenListing().size() &&
+             session().asleep();
+    }));
+
+    c.act(session());
+    expectKilledBy(c.signal);
+  }
+}
+
+// Output that is not a terminal fails as it fails any writer, again without
+// a key: a prompt or a newline that could not be written gives status 1 and
+// the message, and a reader that has gone kills the program by SIGPIPE.
+TEST_F(TerminalTest, OutputThatIsNotATerminalFailsAsForAnyWriter) {
+  struct Case {
+    std::string label;
+    std::optional<std::size_t> room;  // Else the pipe has no reader.
+  };
+  const std::vector<Case> cases = {
+      {"a non-blocking pipe with no room for the prompt",
+       goldenListing().size()},
+      {"a non-blocking pipe with no room for the newline",
+       goldenOutput().size() - 1},
+      {"a pipe whose reader has gone", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const Pipe out;
-    const std::size_t filler = out.fillLeaving(c.room);
-    ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
+    Pipe out;
+    std::size_t filler = 0;
+    if (c.room.has_value()) {
+      filler = out.fillLeaving(*c.room);
+      ASSERT_EQ(::fcntl(out.writeEnd(), F_SETFL, O_NONBLOCK), 0);
+    } else {
+      out.closeReadEnd();
+    }
+    TerminalOptions options;
+    options.outputFd = out.writeEnd();
+    ASSERT_NO_FATAL_FAILURE(start(options));
 
-    RunOptions options;
-    options.out = Stdout::kDescriptor;
-    options.outFd = out.writeEnd();
-    const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
-    EXPECT_TRUE(exitedWith(run.waitStatus, 1));
-    EXPECT_EQ(run.err,
-              "tree-demo: error writing the prompt to standard output\n");
-    EXPECT_EQ(out.take().substr(filler), expected.substr(0, c.room));
+    if (c.room.has_value()) {
+      EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 1));
+      EXPECT_EQ(screen(),
+                "tree-demo: error writing the prompt to standard output\r\n");
+      EXPECT_EQ(out.take().substr(filler), goldenOutput().substr(0, *c.room));
+    } else {
+      EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGPIPE));
+    }
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
   }
+}
+
+// The ways the terminal can stop taking output just as the prompt is
+// written: its output stopped by the stop key, or its buffer left with less
+// room than the prompt by a terminal that has stalled.
+struct Stall {
+  std::string label;
+  std::function<void(TerminalSession&)> stall;
+  std::function<void(TerminalSession&)> release;
+};
+
+std::vector<Stall> stalls() {
+  return {
+      {"the output stopped by the stop key",
+       [](TerminalSession& session) { session.stopOutput(); },
+       [](TerminalSession& session) { session.startOutput(); }},
+      {"the output buffer full",
+       [](TerminalSession& session) { EXPECT_GT(session.fillOutput(), 0U); },
+       // Reading the screen drains it.
+       [](TerminalSession&) {}},
+  };
+}
+
+// The prompt's write never holds a signal back on a terminal either. The
+// probe holds the write between the wait's check that the terminal takes
+// output and the write itself, and the terminal stalls right there, so that
+// a write that could block would block. The output stays stalled, so acting
+// within 5 s tells "acts" from "waits for the output".
+TEST_F(TerminalTest, SignalsActWhileTheTerminalTakesNoOutput) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  std::vector<SignalCase> acts = endingCases();
+  acts.push_back({"the suspend key", typeKey(VSUSP), SIGTSTP});
+  for (const Stall& stall : stalls()) {
+    for (const SignalCase& c : acts) {
+      SCOPED_TRACE(stall.label + ", " + c.label);
+      Probe probe("hold-prompt");
+      ASSERT_NO_FATAL_FAILURE(start(probe.options()));
+      ASSERT_TRUE(probe.awaitNotice('p'));
+      stall.stall(session());
+      probe.goAhead();
+
+      c.act(session());
+      const std::optional<int> change = session().waitForChange(5s);
+      if (c.signal == SIGTSTP) {
+        EXPECT_TRUE(stoppedBy(change, c.signal));
+      } else {
+        EXPECT_TRUE(killedBy(change, c.signal));
+      }
+      EXPECT_TRUE(sameSettings(session().settings(), before()));
+      session().startOutput();
+    }
+  }
+}
+
+// Once the terminal takes output again, the prompt shows whole and once, and
+// the wait goes on as usual; so it does when the terminal takes the prompt in
+// parts.
+TEST_F(TerminalTest, ThePromptShowsOnceWhenTheTerminalTakesItLate) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  for (const Stall& stall : stalls()) {
+    SCOPED_TRACE(stall.label);
+    Probe probe("hold-prompt");
+    ASSERT_NO_FATAL_FAILURE(start(probe.options()));
+    ASSERT_TRUE(probe.awaitNotice('p'));
+    stall.stall(session());
+    probe.goAhead();
+    ASSERT_TRUE(Deadline(kLimit).until([&] { return session().asleep(); }));
+
+    stall.release(session());
+    expectWaitingAtThePrompt();
+    session().type("x");
+    expectEndedByAKey();
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U);
+  }
+  {
+    SCOPED_TRACE("a write that takes only part of the prompt");
+    Probe probe("short-prompt");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    session().type("x");
+    expectEndedByAKey();
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U);
+    EXPECT_TRUE(screen().ends_with(goldenPrompt() + "\r\n")) << screen();
+  }
+}
+
+// A prompt that cannot be written fails the run, but the wait on the terminal
+// goes on as usual and ends as usual, settings restored.
+TEST_F(TerminalTest, APromptThatCannotBeWrittenFailsTheRunAfterTheWait) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  Probe probe("fail-prompt");
+  ASSERT_NO_FATAL_FAILURE(start(probe.options()));
+  ASSERT_TRUE(session().waitFor(asShown(goldenLastLine()), kLimit));
+  ASSERT_TRUE(Deadline(kLimit).until(
+      [&] { return singleKeyMode(session().settings()); }));
+  expectWaiting();
+
+  session().type("x");
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 1));
+  EXPECT_TRUE(screen().ends_with(
+      asShown(goldenLastLine()) +
+      "tree-demo: error writing the prompt to standard output\r\n"))
+      << screen();
+  expectRestored();
+}
+
+// On the way out by a signal the settings go back at once, not once the
+// output has drained: with the output stopped and another process blocked
+// writing to the terminal, a restore that drains would wait, and the signal
+// with it, until the output starts again.
+TEST_F(TerminalTest, TheRestoreDoesNotWaitForAStoppedOutput) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().stopOutput();
+  ASSERT_NO_FATAL_FAILURE(session().startBlockedWriter());
+
+  session().signal(SIGTERM);
+  EXPECT_TRUE(killedBy(session().waitForChange(5s), SIGTERM));
+  EXPECT_TRUE(sameSettings(session().settings(), before()));
+  session().startOutput();
+}
+
+// Input that arrives at the last moment, after the wait's last look and
+// before the settings go back, is discarded with the restore rather than
+// left for the shell; and a signal that comes then, after the wait's last
+// check for one, still ends the program by that signal, settings restored.
+TEST_F(TerminalTest, WhatComesJustBeforeTheRestoreIsTakenCareOf) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  {
+    SCOPED_TRACE("input");
+    Probe probe("hold-restore");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    session().type("x");
+    ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
+    session().type("echo leaked\n");
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return session().unreadInput() == std::strlen("echo leaked\n");
+    }));
+    probe.goAhead();
+    expectEndedByAKey();
+  }
+  {
+    SCOPED_TRACE("SIGTERM at the end of the drain");
+    Probe probe("hold-restore");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    session().type("x");
+    ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
+    session().signal(SIGTERM);
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return session().pending(SIGTERM); }));
+    probe.goAhead();
+    expectKilledBy(SIGTERM);
+  }
+}
+
+// A signal that ends the program and a stop that come together: the ending
+// signal wins, as it does for a program without a wait, and the job is never
+// reported stopped. The probe holds the restore of the first so that the
+// stop is surely pending with it; the bursts are as a lagging link or two
+// quick `kill`s deliver them.
+TEST_F(TerminalTest, AnEndingSignalWinsOverAStopThatComesWithIt) {
+  struct Case {
+    std::string label;
+    std::vector<Act> acts;
+    int signal;
+  };
+  const std::vector<Case> cases = {
+      {"the interrupt key and the suspend key in one burst",
+       {[](TerminalSession& session) {
+         const termios& keys = session.initialSettings();
+         session.type(keyOf(keys.c_cc[VINTR]) + keyOf(keys.c_cc[VSUSP]));
+       }},
+       SIGINT},
+      {"SIGTERM then SIGTSTP", {send(SIGTERM), send(SIGTSTP)}, SIGTERM},
+      {"SIGINT then SIGTTOU", {send(SIGINT), send(SIGTTOU)}, SIGINT},
+      {"SIGHUP then SIGTSTP", {send(SIGHUP), send(SIGTSTP)}, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    for (const Act& act : c.acts) {
+      act(session());
+    }
+    EXPECT_TRUE(killedBy(session().waitForChange(kLimit), c.signal));
+    expectRestored();
+  }
+  if (kProbeLibrary == nullptr) {
+    return;
+  }
+  SCOPED_TRACE("SIGTSTP pending while the restore for SIGTERM is held");
+  Probe probe("hold-restore");
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+  session().signal(SIGTERM);
+  ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
+  session().signal(SIGTSTP);
+  ASSERT_TRUE(
+      Deadline(kLimit).until([&] { return session().pending(SIGTSTP); }));
+  probe.goAhead();
+  EXPECT_TRUE(killedBy(session().waitForChange(kLimit), SIGTERM));
+  expectRestored();
+}
+
+// Two stops that come together make one stop, and one `fg` brings the
+// program back, as the system does for any program.
+TEST_F(TerminalTest, TwoStopsTogetherNeedOneForeground) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().signal(SIGTSTP);
+  session().signal(SIGTTOU);
+  ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+  foregroundThenEndByAKey();
+}
+
+// The wait does not depend on SIGCONT's handler running: with SIGCONT blocked
+// by the parent, a program continued in the foreground looks again at where
+// it stands and waits for its key.
+TEST_F(TerminalTest, SigcontBlockedByTheParentStillWaitsAfterFg) {
+  TerminalOptions options;
+  options.blockedSignals = {SIGCONT};
+  {
+    SCOPED_TRACE("started in the background, then fg");
+    TerminalOptions inTheBackground = options;
+    inTheBackground.background = true;
+    ASSERT_NO_FATAL_FAILURE(start(inTheBackground));
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTIN));
+    foregroundThenEndByAKey();
+  }
+  {
+    SCOPED_TRACE("suspended, bg, then fg");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    typeKey(VSUSP)(session());
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+    foregroundThenEndByAKey();
+  }
+}
+
+// `bg` and `fg` in quick succession: whatever moment the background stop
+// meets, a program that ends up in the foreground waits there for its key.
+TEST_F(TerminalTest, AForegroundRacingTheBackgroundStopEndsUpWaiting) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    typeKey(VSUSP)(session());
+    // Reports of earlier rounds' stops and continues may come first.
+    std::optional<int> change;
+    do {
+      change = session().waitForChange(kLimit);
+    } while (change.has_value() && !stoppedBy(change, SIGTSTP));
+    ASSERT_TRUE(stoppedBy(change, SIGTSTP));
+    session().background();
+    session().foreground();
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return singleKeyMode(session().settings()) && session().asleep();
+    })) << "left stopped in the foreground";
+  }
+  session().type("x");
+  EXPECT_TRUE(Deadline(kLimit).until([&] {
+    return session().ended() || session().waitForChange(0ms).has_value();
+  }));
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+  expectRestored();
+}
+
+// With no room to queue a signal (`ulimit -i 0`) the program still ends by
+// the signal that ends its wait, the real-time ones included, which cannot
+// be raised in the usual way then.
+TEST_F(TerminalTest, SignalsEndTheWaitWithNoRoomToQueueThem) {
+  TerminalOptions options;
+  options.noQueuedSignals = true;
+  for (const int sig : {SIGTERM, SIGRTMIN, SIGRTMAX}) {
+    SCOPED_TRACE(::strsignal(sig));
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    session().signal(sig);
+    expectKilledBy(sig);
+  }
+}
+
+// Signals that neither end nor stop a program do not end the wait either: a
+// resize of the window (SIGWINCH), SIGCHLD, SIGURG, and SIGCONT while the
+// program runs in the foreground.
+TEST_F(TerminalTest, SignalsThatNeitherEndNorStopLeaveTheWaitAlone) {
+  const std::vector<SignalCase> cases = {
+      {"the window resized",
+       [](TerminalSession& session) { session.resize(30, 100); }, SIGWINCH},
+      {"SIGCHLD", send(SIGCHLD), SIGCHLD},
+      {"SIGURG", send(SIGURG), SIGURG},
+      {"SIGCONT", send(SIGCONT), SIGCONT},
+  };
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.act(session());
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return !session().pending(c.signal) && session().asleep(); }));
+    // Nothing should happen, so nothing can be waited for but time.
+    const std::optional<int> change = session().waitForChange(300ms);
+    EXPECT_FALSE(change.has_value()) << describe(change);
+    EXPECT_TRUE(singleKeyMode(session().settings()));
+  }
+  session().type("x");
+  expectEndedByAKey();
+}
+
+// Once the wait is over SIGCONT is as the program found it: a continue that
+// comes while the closing newline waits for a stopped terminal does not make
+// that write fail.
+TEST_F(TerminalTest, SigcontWhileTheNewlineWaitsIsNoWriteError) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().stopOutput();
+  session().type("x");
+  // Once the settings are back, the one thing left that can sleep is the
+  // newline's write.
+  ASSERT_TRUE(Deadline(kLimit).until([&] {
+    return sameSettings(session().settings(), before()) && session().asleep();
+  }));
+  session().signal(SIGCONT);
+  session().startOutput();
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+  EXPECT_EQ(afterPrompt(), "\r\n");
+}
+
+// The program's job is more than the program when it is part of a pipeline or
+// run by a script: the end by a signal touches only the program, and a stop
+// from the background stops the whole job, as the terminal's SIGTTIN does.
+TEST_F(TerminalTest, TheProgramsJobIsMoreThanTheProgram) {
+  TerminalOptions options;
+  options.sibling = true;
+  {
+    SCOPED_TRACE("SIGTERM to the program alone");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    session().signal(SIGTERM);
+    expectKilledBy(SIGTERM);
+    EXPECT_EQ(session().siblingState(), 'S') << "the sibling was touched";
+  }
+  {
+    SCOPED_TRACE("started in the background");
+    TerminalOptions inTheBackground = options;
+    inTheBackground.background = true;
+    ASSERT_NO_FATAL_FAILURE(start(inTheBackground));
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTIN));
+    EXPECT_TRUE(Deadline(kLimit).until([&] {
+      return session().siblingState() == 'T';
+    })) << "the sibling was not stopped";
+  }
+  {
+    SCOPED_TRACE("run by a script in the foreground");
+    TerminalOptions script;
+    script.script = true;
+    ASSERT_NO_FATAL_FAILURE(start(script));
+    ASSERT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    EXPECT_TRUE(singleKeyMode(session().settings()));
+    session().type("x");
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(afterPrompt(), "\r\ndone\r\n");
+    expectRestored();
+  }
+}
+
+// Started in the background with SIGTTOU ignored but SIGTTIN at its default,
+// the program stops: what counts is SIGTTIN, the signal of a background read.
+TEST_F(TerminalTest, InTheBackgroundOnlySigttinCounts) {
+  TerminalOptions options;
+  options.background = true;
+  options.ignoreTerminalOutputStop = true;
+  ASSERT_NO_FATAL_FAILURE(start(options));
+  ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTIN));
+  foregroundThenEndByAKey();
+}
+
+// Stopped at the prompt in a way it cannot catch (SIGSTOP), or suspended,
+// then continued in the background: the program puts the settings back before
+// it stops as a background reader, writes no prompt from the background, and
+// leaves what is typed for the shell meanwhile alone.
+TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
+  const std::vector<SignalCase> cases = {
+      {"SIGSTOP", send(SIGSTOP), SIGSTOP},
+      {"the suspend key", typeKey(VSUSP), SIGTSTP},
+  };
+  const std::string typed = "for the shell\n";
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    c.act(session());
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.signal));
+
+    ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+    session().type(typed);
+    ASSERT_TRUE(session().waitFor(asShown(typed), kLimit));
+    EXPECT_EQ(session().unreadInput(), typed.size());
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U) << screen();
+
+    killAsAShellDoes()(session());
+    EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
+}
+
+// After the key the drain sleeps between the bytes that keep coming, as it
+// does before the key: a key held down for 600 ms costs the program a few
+// milliseconds of processor time, not the whole time. The bound is generous.
+TEST_F(TerminalTest, TheDrainSleeps) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().type("x");
+  const auto used = session().cpuTime();
+  const Deadline held(600ms);
+  while (!held.passed()) {
+    const std::optional<int> change = session().waitForChange(30ms);
+    ASSERT_FALSE(change.has_value()) << describe(change);
+    session().type("x");
+  }
+  EXPECT_LT(session().cpuTime() - used, 200ms) << "spinning in the drain?";
+  expectEndedByAKey();
+}
+
+// A terminal that is not the controlling one, whose other end goes away:
+// the wait ends at once, instead of spinning on a terminal that reads as
+// ended.
+TEST_F(TerminalTest, AHangupOfATerminalThatIsNotTheControllingOneEndsTheWait) {
+  TerminalOptions options;
+  options.newSession = true;
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+  session().hangUp();
+  const std::optional<int> status = session().waitForExit(kLimit);
+  EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+}
+
+// Input that is not a terminal, made non-blocking: the one-byte wait keeps the
+// signals that the caller blocked blocked while it sleeps.
+TEST_F(TerminalTest, TheOneByteWaitKeepsBlockedSignalsBlocked) {
+  Pipe in;
+  Pipe out;
+  ASSERT_EQ(::fcntl(in.readEnd(), F_SETFL, O_NONBLOCK), 0);
+  TerminalOptions options;
+  options.inputFd = in.readEnd();
+  options.outputFd = out.writeEnd();
+  options.blockedSignals = {SIGTERM};
+  ASSERT_NO_FATAL_FAILURE(start(options));
+  std::string written;
+  ASSERT_TRUE(Deadline(kLimit).until([&] {
+    written += out.take();
+    return written.ends_with(goldenPrompt()) && session().asleep();
+  }));
+
+  session().signal(SIGTERM);
+  ASSERT_TRUE(
+      Deadline(kLimit).until([&] { return session().pending(SIGTERM); }));
+  expectWaiting();
+  ASSERT_EQ(::write(in.writeEnd(), "a", 1), 1);
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
 }
 
 }  // namespace
