@@ -9,8 +9,8 @@
 // program's one touch of the user's terminal, and only where someone sees the
 // prompt: whatever happens during the wait, it leaves the terminal as it found
 // it, hands nothing typed to the shell, and never stands in the way of job
-// control or of a signal. This is the full account of the wait; the README and
-// the manual page summarise it.
+// control or of a signal. This is the full account of the wait; docs/design.md
+// and the manual page summarise it.
 //
 // On Windows it runs the command processor's own "pause" command
 // (console_pause_windows.cpp). Elsewhere there is no such command, and handing
