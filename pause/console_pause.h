@@ -66,7 +66,9 @@
 //     meanwhile, so `kill %1`, `kill -HUP %1` and `timeout` end it at once.
 //     Continued, it looks again at where it stands, whether or not SIGCONT
 //     reached it; brought to the foreground (`fg`), it saves the settings in
-//     force then and switches. Where the system refuses that read instead
+//     force then and switches; should a stop and a `bg` land between its
+//     look and its switch, it undoes the switch at once, leaving what has
+//     been typed for the shell. Where the system refuses that read instead
 //     (SIGTTIN ignored or blocked, an orphaned process group), it leaves the
 //     terminal alone, takes no input, and the wait ends. A terminal that is
 //     not the program's controlling terminal (after `setsid`) has no job

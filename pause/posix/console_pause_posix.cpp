@@ -235,7 +235,16 @@ void TerminalWait::run() {
     }
     // The terminal is switched before the prompt is written, so a key
     // pressed as soon as it shows is neither echoed nor held for a line.
+    const bool switched = !mode_.active();
     mode_.enter();
+    // A stop and a `bg` that came between the look above and the switch
+    // leave the switch made from the background, which the blocked SIGTTOU
+    // let through: it is undone at once, and the next turn stops the program
+    // as a background reader.
+    if (switched && mode_.active() && jobOn(STDIN_FILENO) == Job::kBackground) {
+      mode_.undo();
+      continue;
+    }
 
     // Keys typed while the prompt waits for the terminal stay queued, as
     // keys typed before the wait do, and the first of them is the key.

@@ -16,6 +16,13 @@ void SingleKeyMode::enter() {
   active_ = ::tcsetattr(fd_, TCSANOW, &single) == 0;
 }
 
+void SingleKeyMode::undo() {
+  if (active_) {
+    static_cast<void>(::tcsetattr(fd_, TCSANOW, &saved_));
+    active_ = false;
+  }
+}
+
 void SingleKeyMode::restore() {
   if (active_) {
     // At once, not after the output has drained (TCSADRAIN, TCSAFLUSH): a

@@ -40,6 +40,11 @@ class SingleKeyMode {
   // for the shell.
   void restore();
 
+  // Undoes a switch just made, leaving the input where it is: for a switch
+  // that turns out to have been made from the background, when what has been
+  // typed since is the shell's.
+  void undo();
+
   [[nodiscard]] bool active() const { return active_; }
 
  private:

@@ -8,6 +8,11 @@
 //   hold-restore  A tcsetattr that puts line editing back (the restore)
 //                 sends 'r' and waits for the go-ahead first.
 //   tcsetattr     Each tcsetattr sends 't'.
+//   switch-in-background
+//                 The first tcsetattr that turns line editing off (the
+//                 switch) first gives the terminal to the shell, as a stop
+//                 and a `bg` landing just before it would, sends 'b' and
+//                 waits for the go-ahead. The mode then ends.
 //   hold-prompt   The first write of the prompt sends 'p' and waits for the
 //                 go-ahead first: the window between the wait's readiness
 //                 check and its write. The mode then ends.
@@ -101,6 +106,14 @@ int tcsetattr(int fd, int actions, const termios* settings) {
   const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
   if (probing("tcsetattr")) {
     notice('t');
+  }
+  if (probing("switch-in-background") && (settings->c_lflag & ICANON) == 0) {
+    // The stand-in for the shell leads the session, so its group is the
+    // session's id.
+    static_cast<void>(::tcsetpgrp(fd, ::getsid(0)));
+    notice('b');
+    awaitGoAhead();
+    ::unsetenv("TREE_TEST_PROBE");
   }
   if (probing("hold-restore") && (settings->c_lflag & ICANON) != 0) {
     notice('r');

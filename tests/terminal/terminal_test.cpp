@@ -1349,6 +1349,30 @@ TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
   }
 }
 
+// A stop and a `bg` that land between the wait's look at where it stands and
+// its switch of the terminal leave the switch made from the background. The
+// program puts the settings back at once, keeps what was typed for the shell
+// meanwhile, and stops as a background reader.
+TEST_F(TerminalTest, ASwitchThatLandsInTheBackgroundIsUndone) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  Probe probe("switch-in-background");
+  ASSERT_NO_FATAL_FAILURE(start(probe.options()));
+  ASSERT_TRUE(probe.awaitNotice('b'));
+  const std::string typed = "for the shell\n";
+  session().type(typed);
+  ASSERT_TRUE(session().waitFor(asShown(typed), kLimit));
+  probe.goAhead();
+
+  ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTTIN));
+  EXPECT_TRUE(sameSettings(session().settings(), before()));
+  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  killAsAShellDoes()(session());
+  EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+}
+
 // After the key the drain sleeps between the bytes that keep coming, as it
 // does before the key: a key held down for 600 ms costs the program a few
 // milliseconds of processor time, not the whole time. The bound is generous.
