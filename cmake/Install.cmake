@@ -36,7 +36,7 @@ set(_tree_components development)
 if(_tree_type STREQUAL "SHARED_LIBRARY")
   list(PREPEND _tree_components runtime)
 endif()
-if(TARGET tree-demo)
+if(TREE_BUILD_PROGRAM)
   install(TARGETS tree-demo RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
                                     COMPONENT program)
   install(FILES "${PROJECT_BINARY_DIR}/app/tree-demo.1"
@@ -236,4 +236,8 @@ unset(_tree_binary_re)
 unset(_tree_components)
 unset(_tree_doc_component)
 unset(_tree_type)
-include(CPack)
+# A parent project that takes this one's install rules packs itself: the CPack
+# configuration of its build directory is its own.
+if(PROJECT_IS_TOP_LEVEL)
+  include(CPack)
+endif()

@@ -113,15 +113,21 @@ Wake sleepUntil(const sigset_t& mask, int in, int out,
 // its flags change. -1 if it cannot be opened.
 int openOwnOutput() {
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  const int fd = ::open("/proc/self/fd/1", kFlags);
-  if (fd >= 0) {
-    return fd;
+  int fd = ::open("/proc/self/fd/1", kFlags);
+  if (fd < 0) {
+    std::array<char, 256> name{};
+    if (::ttyname_r(STDOUT_FILENO, name.data(), name.size()) != 0) {
+      return -1;
+    }
+    fd = ::open(name.data(), kFlags);
   }
-  std::array<char, 256> name{};
-  if (::ttyname_r(STDOUT_FILENO, name.data(), name.size()) != 0) {
+  // The sleep (pselect) can watch only descriptors below FD_SETSIZE, which a
+  // parent that leaves many open can push this one past.
+  if (fd >= FD_SETSIZE) {
+    ::close(fd);
     return -1;
   }
-  return ::open(name.data(), kFlags);
+  return fd;
 }
 
 // The prompt on its way to the terminal. While the wait holds signals back,
@@ -132,10 +138,7 @@ int openOwnOutput() {
 // terminal, and the rest once the sleep says it can go.
 class Prompt {
  public:
-  Prompt() : own_(openOwnOutput()) {
-    // Whatever the standard stream still holds goes first.
-    std::cout.flush();
-  }
+  Prompt() : own_(openOwnOutput()) {}
   Prompt(const Prompt&) = delete;
   Prompt& operator=(const Prompt&) = delete;
   Prompt(Prompt&&) = delete;
@@ -303,6 +306,9 @@ void waitForKey() {
     // touched at all.
     std::cout << kPrompt << std::flush;
   } else {
+    // Whatever the standard stream still holds goes before the prompt, and
+    // while no signal is held back, since this write may block.
+    std::cout.flush();
     TerminalWait().run();
   }
   std::cout << '\n' << std::flush;

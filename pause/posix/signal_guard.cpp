@@ -17,8 +17,8 @@ namespace {
 // reach nothing but data like this, so it is the one datum of the program
 // that outlives a call. The handler only stores to it, and the guarded signals
 // are blocked everywhere but in the wait's sleep, so their flags are never
-// written while they are read. SIGCONT's may be; a second continue that comes
-// between its read and its clear changes nothing.
+// written while they are read. SIGCONT's is set too but never read: its
+// handler is there only so that a continue interrupts the background read.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::array<volatile std::sig_atomic_t, NSIG> noted{};
 

@@ -28,7 +28,8 @@
 #   STEP=switches  configures SOURCE_DIR in WORK_DIR with the tests on, then
 #                  again in the same directory with BUILD_TESTING off: the
 #                  second time no test may be built
-#   STEP=readme    docs/library.md shows the consumer's source as it is
+#   STEP=readme    docs/library.md shows the consumer's source and output as
+#                  they are, and the README the program's golden output
 #
 # GENERATOR, MAKE_PROGRAM, CXX, BUILD_TYPE, SHARED and SANITIZE_FLAGS carry
 # the calling build's choices over to the consumer; LIBDIR is the install's
@@ -106,7 +107,7 @@ elseif(STEP STREQUAL "consume")
   elseif(FROM STREQUAL "add_subdirectory")
     list(APPEND args "-DTREE_DEMO_SOURCE_DIR=${SOURCE_DIR}")
   elseif(FROM STREQUAL "FetchContent")
-    # The release archive of the sources, made as the README says.
+    # The release archive of the sources, made as docs/install.md says.
     run_checked("${CMAKE_COMMAND}" -E make_directory "${WORK_DIR}")
     run_checked(cpack --config "${BINARY_DIR}/CPackSourceConfig.cmake" -B
                 "${WORK_DIR}")
@@ -267,6 +268,20 @@ elseif(STEP STREQUAL "readme")
                         "tests/consumer/main.cpp as it is, in a cpp block of "
                         "its own")
   endif()
+  # What the pages show a program printing is what the tests hold it to.
+  foreach(shown IN ITEMS "README.md=tests/golden/tree-demo.out"
+                         "docs/library.md=tests/consumer/expected.out")
+    string(REPLACE "=" ";" shown "${shown}")
+    list(GET shown 0 page)
+    list(GET shown 1 output)
+    file(READ "${SOURCE_DIR}/${page}" text)
+    file(READ "${SOURCE_DIR}/${output}" expected)
+    string(FIND "${text}" "```text\n${expected}```\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${page} does not show ${output} as it is, in a "
+                          "text block of its own")
+    endif()
+  endforeach()
 
 else()
   message(FATAL_ERROR "unknown STEP: ${STEP}")
