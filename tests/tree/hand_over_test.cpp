@@ -4,9 +4,15 @@
 // state the stream and its buffer can be in, and a line of any length goes
 // out whole.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <ios>
 #include <iostream>
 #include <memory>
@@ -333,6 +339,64 @@ TEST(HandOverTest, LinesOfAnyLengthGoOutWholeInOneWrite) {
       EXPECT_EQ(out.writes(), out.lineEnds()) << "a line written in pieces";
       EXPECT_EQ(out.flushes(), out.lineEnds());
     }
+  }
+}
+
+// What reaches standard output while `body` runs, with standard output a
+// pipe. Run in a child process of its own (a death test), since it changes
+// the process's standard output and, in one case, the stream's set-up for
+// good; the child ends with status 0 only if what came was `expected`.
+[[noreturn]] void exitWithWhetherOutputIs(const std::function<void()>& body,
+                                          const std::string& expected) {
+  std::array<int, 2> ends{-1, -1};
+  if (::pipe(ends.data()) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) {
+    std::_Exit(2);
+  }
+  ::close(ends[1]);
+  body();
+  std::fflush(stdout);
+  std::cout.flush();
+  ::close(STDOUT_FILENO);
+  std::string written;
+  std::array<char, 256> chunk{};
+  for (ssize_t n = 0; (n = ::read(ends[0], chunk.data(), chunk.size())) > 0;) {
+    written.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  if (written != expected) {
+    std::cerr << "wrote \"" << written << "\"\n";
+    std::_Exit(1);
+  }
+  std::_Exit(0);
+}
+
+// The line goes into the stream's buffer, never around it: whatever the
+// program left in C's standard output first, with the stream synchronised,
+// comes out first, and without the synchronisation the stream's own buffer
+// takes the line.
+TEST(HandOverTest, TheLineGoesThroughTheStreamsOwnBuffer) {
+  struct Run {
+    std::string label;
+    std::function<void()> body;
+    std::string expected;
+  };
+  const std::vector<Run> runs = {
+      {"a byte left in C's stdout",
+       [] {
+         std::fputs("C", stdout);
+         File(1, "f", 0).show();
+       },
+       "C|f size: 1\n"},
+      {"a line after sync_with_stdio(false)",
+       [] {
+         std::ios::sync_with_stdio(false);
+         File(2, "g", 1).show();
+       },
+       "\t|g size: 2\n"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.label);
+    EXPECT_EXIT(exitWithWhetherOutputIs(run.body, run.expected),
+                testing::ExitedWithCode(0), "");
   }
 }
 
