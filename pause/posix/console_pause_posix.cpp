@@ -205,6 +205,14 @@ class TerminalWait {
   bool actOn(int sig);
   // Reads what has come. Returns whether the wait is over.
   bool takeInput();
+  // Switches the terminal to single-key mode unless it is already. Returns
+  // false when the switch turned out to be made from the background, and so
+  // was undone.
+  bool switchTerminal();
+  // Sleeps until the terminal takes the prompt, input comes, a signal is
+  // caught or the drain's deadline passes, and takes what came. Returns
+  // whether the wait is over.
+  bool sleepAndTake();
 
   // The guard is made before the terminal is switched and goes after it has
   // been put back, so that no signal can end or stop the program at any
@@ -229,42 +237,53 @@ void TerminalWait::run() {
     if (endAt_.has_value() && Clock::now() >= *endAt_) {
       return;
     }
-    if (jobOn(STDIN_FILENO) == Job::kBackground) {
+    // The terminal is switched before the prompt is written, so a key
+    // pressed as soon as it shows is neither echoed nor held for a line. A
+    // switch that turns out to have been made from the background is undone,
+    // and the program stops as a background reader then too.
+    if (jobOn(STDIN_FILENO) == Job::kBackground || !switchTerminal()) {
       mode_.restore();
       if (!signals_.stopAsBackgroundReader(STDIN_FILENO)) {
         return;  // It cannot wait its turn, so it takes no input at all.
       }
       continue;
     }
-    // The terminal is switched before the prompt is written, so a key
-    // pressed as soon as it shows is neither echoed nor held for a line.
-    const bool switched = !mode_.active();
-    mode_.enter();
-    // A stop and a `bg` that came between the look above and the switch
-    // leave the switch made from the background, which the blocked SIGTTOU
-    // let through: it is undone at once, and the next turn stops the program
-    // as a background reader.
-    if (switched && mode_.active() && jobOn(STDIN_FILENO) == Job::kBackground) {
-      mode_.undo();
-      continue;
-    }
-
-    // Keys typed while the prompt waits for the terminal stay queued, as
-    // keys typed before the wait do, and the first of them is the key.
-    const bool writing = prompt_.pending();
-    const Wake wake =
-        sleepUntil(signals_.sleepMask(), writing ? -1 : STDIN_FILENO,
-                   writing ? prompt_.fd() : -1, endAt_);
-    if (wake.failed) {
-      return;
-    }
-    if (wake.writable) {
-      prompt_.write();
-    }
-    if (wake.readable && takeInput()) {
+    if (sleepAndTake()) {
       return;
     }
   }
+}
+
+bool TerminalWait::sleepAndTake() {
+  // Keys typed while the prompt waits for the terminal stay queued, as keys
+  // typed before the wait do, and the first of them is the key.
+  const bool writing = prompt_.pending();
+  const Wake wake =
+      sleepUntil(signals_.sleepMask(), writing ? -1 : STDIN_FILENO,
+                 writing ? prompt_.fd() : -1, endAt_);
+  if (wake.failed) {
+    return true;
+  }
+  if (wake.writable) {
+    prompt_.write();
+  }
+  return wake.readable && takeInput();
+}
+
+bool TerminalWait::switchTerminal() {
+  if (mode_.active()) {
+    return true;
+  }
+  mode_.enter();
+  // A stop and a `bg` that came between the caller's look at where the
+  // program stands and the switch leave the switch made from the background,
+  // which the blocked SIGTTOU let through: it is undone at once, leaving what
+  // has been typed for the shell.
+  if (mode_.active() && jobOn(STDIN_FILENO) == Job::kBackground) {
+    mode_.undo();
+    return false;
+  }
+  return true;
 }
 
 bool TerminalWait::actOn(int sig) {
