@@ -312,6 +312,15 @@ class TerminalTest : public testing::Test {
     EXPECT_FALSE(change.has_value()) << "did not wait: " << describe(change);
   }
 
+  // Nothing should happen, so nothing can be waited for but time: for
+  // `quiet` the program keeps its state and the terminal its single-key
+  // mode.
+  void expectNothingHappensFor(std::chrono::milliseconds quiet) {
+    const std::optional<int> change = session().waitForChange(quiet);
+    EXPECT_FALSE(change.has_value()) << describe(change);
+    EXPECT_TRUE(singleKeyMode(session().settings()));
+  }
+
   // Back in single-key mode after being continued, and waiting.
   void expectWaitingAgain() {
     EXPECT_TRUE(Deadline(kLimit).until([&] {
@@ -666,11 +675,8 @@ TEST_F(TerminalTest, InterruptIgnoredByTheParentStaysIgnored) {
   ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
 
   session().type(keyOf(before().c_cc[VINTR]));
-  // Nothing should happen, so nothing can be waited for but time: longer
-  // than the quiet time, in case the key were taken as the key.
-  const std::optional<int> change = session().waitForChange(500ms);
-  EXPECT_FALSE(change.has_value()) << describe(change);
-  EXPECT_TRUE(singleKeyMode(session().settings()));
+  // Longer than the quiet time, in case the key were taken as the key.
+  expectNothingHappensFor(500ms);
 
   session().type("x");
   expectEndedByAKey();
@@ -1245,10 +1251,7 @@ TEST_F(TerminalTest, SignalsThatNeitherEndNorStopLeaveTheWaitAlone) {
     c.act(session());
     ASSERT_TRUE(Deadline(kLimit).until(
         [&] { return !session().pending(c.signal) && session().asleep(); }));
-    // Nothing should happen, so nothing can be waited for but time.
-    const std::optional<int> change = session().waitForChange(300ms);
-    EXPECT_FALSE(change.has_value()) << describe(change);
-    EXPECT_TRUE(singleKeyMode(session().settings()));
+    expectNothingHappensFor(300ms);
   }
   session().type("x");
   expectEndedByAKey();
