@@ -186,6 +186,20 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Options under which the sanitizers install no signal handlers of their own:
+// the program must meet every signal with the system's default action, or
+// the wait's, as it does in a build without them.
+TerminalOptions withoutSanitizerSignalHandlers() {
+  TerminalOptions options;
+  options.environment = {
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+      "handle_sigill=0",
+      "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+      "handle_sigill=0",
+  };
+  return options;
+}
+
 #ifdef TREE_PROGRAM_PROBE_LIBRARY
 constexpr const char* kProbeLibrary = TREE_PROGRAM_PROBE_LIBRARY;
 #else
@@ -555,16 +569,7 @@ TEST_F(TerminalTest, SignalsEndTheProgramAfterRestoringTheTerminal) {
                          std::to_string(sig) + ")",
                      send(sig), sig});
   }
-  TerminalOptions options;
-  // The sanitizers answer these signals with reports of their own; here the
-  // program must meet them with the system's default action, as it does in a
-  // build without them.
-  options.environment = {
-      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-      "handle_sigill=0",
-      "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-      "handle_sigill=0",
-  };
+  const TerminalOptions options = withoutSanitizerSignalHandlers();
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
@@ -707,14 +712,7 @@ TEST_F(TerminalTest, AfterTheWaitTheSignalsAreAsFound) {
     GTEST_SKIP() << kNoProbe;
   }
   Probe probe("exit");
-  TerminalOptions options;
-  // The sanitizers' own handlers are not the wait's.
-  options.environment = {
-      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-      "handle_sigill=0",
-      "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-      "handle_sigill=0",
-  };
+  const TerminalOptions options = withoutSanitizerSignalHandlers();
   ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options(options)));
   session().type("x");
   expectEndedByAKey();
