@@ -304,13 +304,15 @@ TEST(HandOverTest, TheCasesCoverEveryWayALineCanFail) {
 }
 
 // Lines around and far beyond what a line is assembled in before it moves to
-// the heap: each comes out whole, in one write and one flush.
+// the heap (at level 0, a file's line by a name of 236 or 237 characters, a
+// directory's by one of 254 or 255), and names at each length where the
+// copying of a short piece changes: each comes out whole, in one write and
+// one flush.
 TEST(HandOverTest, LinesOfAnyLengthGoOutWholeInOneWrite) {
-  for (const std::size_t nameLength :
-       {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8},
-        std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{100},
-        std::size_t{230}, std::size_t{240}, std::size_t{250}, std::size_t{260},
-        std::size_t{5000}}) {
+  constexpr auto kNameLengths = std::to_array<std::size_t>(
+      {0,  1,   2,   3,   4,   5,   7,   8,   9,   15,  16,
+       17, 100, 230, 236, 237, 240, 250, 254, 255, 260, 5000});
+  for (const std::size_t nameLength : kNameLengths) {
     for (const std::int32_t level : {0, 3, 40, 300}) {
       SCOPED_TRACE(testing::Message()
                    << "name of " << nameLength << ", level " << level);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tree/src/listing_line.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Writes the directory's own line: its prefix and its name.
 TREE_INTERNAL_NOINLINE void writeOwnLine(const Directory& directory) {
-  (internal::ListingLine(directory.getPrefix()) << directory.getName()).write();
+  internal::writeListingLine(directory.getPrefix(), directory.getName());
 }
 
 [[noreturn]] TREE_INTERNAL_NOINLINE void throwTotalOverflow(
@@ -73,7 +74,8 @@ std::int32_t Directory::show() {
 
 void Directory::showTotal() {
   show();
-  (internal::ListingLine(getPrefix()) << "Total: " << total_).write();
+  using std::string_view_literals::operator""sv;
+  internal::writeListingLine(getPrefix(), "Total: "sv, total_);
 }
 
 }  // namespace tree

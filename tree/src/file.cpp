@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tree/src/listing_line.h"
@@ -13,8 +14,8 @@ File::File(std::int32_t size, std::string name, std::int32_t level)
     : Component(std::move(name), level), size_(size) {}
 
 std::int32_t File::show() {
-  (internal::ListingLine(getPrefix()) << getName() << " size: " << size_)
-      .write();
+  using std::string_view_literals::operator""sv;
+  internal::writeListingLine(getPrefix(), getName(), " size: "sv, size_);
   return size_;
 }
 

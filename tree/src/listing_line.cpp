@@ -1,29 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "tree/src/listing_line.h"
 
-#include <array>
-#include <charconv>
-#include <cstdint>
 #include <ios>
-#include <iostream>
-#include <limits>
 #include <ostream>
-#include <streambuf>
 #include <string_view>
-#include <system_error>
 
 #if defined(__GLIBCXX__)
 #include <cxxabi.h>
 #endif
 
-namespace tree::internal {
+namespace tree::internal::listing_line_internal {
 
-void ListingLine::writeAndFlush(std::ostream& out, std::string_view line) {
+void writeAndFlush(std::ostream& out, std::string_view line) {
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
   out.flush();
 }
 
-void ListingLine::flushAfterFailedWrite(std::ostream& out) {
+void flushAfterFailedWrite(std::ostream& out) {
   // A short write makes the stream bad, as write() does; one that threw has
   // made it bad already. flush() then does to the bad stream what its sentry
   // does to one.
@@ -37,7 +30,7 @@ void ListingLine::flushAfterFailedWrite(std::ostream& out) {
 // stream's exception mask asks bad streams to throw. Setting the state throws
 // `std::ios_base::failure` when the mask has badbit; that one gives way to
 // the buffer's.
-void ListingLine::streamWentBad(std::ostream& out) {
+void streamWentBad(std::ostream& out) {
   const auto setBad = [&out] {
     try {
       out.setstate(std::ios_base::badbit);
@@ -62,22 +55,4 @@ void ListingLine::streamWentBad(std::ostream& out) {
   }
 }
 
-void ListingLine::appendLongNumber(std::int32_t number) {
-  std::array<char, kWidest> digits{};
-  // The buffer fits every 32-bit value, so this cannot fail.
-  const auto [end, error] =
-      std::to_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error == std::errc{}) {
-    appendLong(std::string_view(digits.data(), end));
-  }
-}
-
-void ListingLine::appendLong(std::string_view text) {
-  if (long_.empty()) {
-    long_.reserve(size_ + text.size() + 1);
-    long_.assign(buffer_.data(), size_);
-  }
-  long_ += text;
-}
-
-}  // namespace tree::internal
+}  // namespace tree::internal::listing_line_internal

@@ -3,27 +3,35 @@
 // File: tree/src/listing_line.h
 // -----------------------------------------------------------------------------
 //
-// This header declares `tree::internal::ListingLine`, the one way the node
-// classes put a line of the listing on `std::cout`. A line is assembled in
-// memory and handed to the stream as a single piece, then flushed, so that
-// each line costs one write to the stream's destination however many pieces
-// it is made of.
+// This header declares `tree::internal::writeListingLine`, the one way the
+// node classes put a line of the listing on `std::cout`. A line is assembled
+// in memory from its pieces and handed to the stream as a single piece, then
+// flushed, so that each line costs one write to the stream's destination
+// however many pieces it is made of.
 //
-// The line is assembled in a buffer inside the object, so that writing a line
-// takes no heap block; only a line too long for it, which a long name or a
-// deep level can make, moves to a string. The buffer makes the object large
-// for a stack frame: a function that recurses, as a directory's `show` does,
-// writes its line from a helper marked `TREE_INTERNAL_NOINLINE`, so that the
-// buffer is on the stack only while that helper runs and not once per level.
+// The line is assembled in a fixed buffer on the caller's stack, so that
+// writing a line takes no heap block; only a line too long for it, which a
+// long name or a deep level can make, is assembled in a string instead. The
+// buffer makes a large stack frame: a function that recurses, as a
+// directory's `show` does, writes its line from a helper marked
+// `TREE_INTERNAL_NOINLINE`, so that the buffer is on the stack only while that
+// helper runs and not once per level.
 //
 // It is part of the library's implementation, not of its interface, and is
 // not installed.
+//
+// Example:
+//
+//   // Writes "\t|Doc 1 size: 12332\n" and flushes.
+//   using std::string_view_literals::operator""sv;
+//   tree::internal::writeListingLine("\t|"sv, "Doc 1"sv, " size: "sv, 12332);
 
 #ifndef TREE_SRC_LISTING_LINE_H_
 #define TREE_SRC_LISTING_LINE_H_
 
 #include <array>
 #include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,162 +54,174 @@
 
 namespace tree::internal {
 
-// ListingLine
+// A piece of a line: a text, or a number. Numbers are written as the stream
+// writes them by default, in plain decimal with a leading minus sign, whatever
+// locale the stream has been given: the listing's bytes never depend on the
+// user's settings. Only 32-bit numbers are pieces, so that a wider one cannot
+// slip in and be cut short on the way.
+template <typename Piece>
+concept ListingPiece = std::same_as<Piece, std::int32_t> ||
+    std::convertible_to<const Piece&, std::string_view>;
+
+// Room for the lines of any ordinary tree: a prefix of a few tabs, a name of
+// a few dozen characters, " size: " and eleven digits.
+inline constexpr std::size_t kListingLineCapacity = 256;
+
+// Hands `line` to `out` and flushes it, leaving the stream as
+// `out.write(line).flush()` would, in state and in what it throws.
 //
-// A line under construction. It starts with the node's prefix, since every
-// line a node writes opens with it, and takes the remaining pieces in order.
-// Numbers are written as the stream writes them by default, in plain decimal
-// with a leading minus sign, whatever locale the stream has been given: the
-// listing's bytes never depend on the user's settings.
-class ListingLine {
- public:
-  // The buffer is left as it is: only the part that `size_` covers is read.
+// Most lines meet a stream in its usual state: good, tied to nothing, not
+// unit-buffered. The sentries of write and flush then do nothing, so the line
+// goes straight to the stream's buffer, whatever buffer that is, with sputn,
+// and is flushed with pubsync, the two calls that write and flush make
+// themselves. Any other state, or a line that fails on the way, takes the
+// stream's own functions for the rest, so that what a tie, unitbuf, a bad or
+// failed state and the exception mask do is theirs to decide.
+//
+// It is written here, to be inlined into the node's `show`: the flush ends in
+// a system call, after which the processor no longer predicts where the calls
+// still open return to, and every extra level between `show` and the stream's
+// buffer costs a measurable share of a line.
+inline void handOverListingLine(std::ostream& out, std::string_view line);
+
+// Writes `pieces`, in order and followed by a newline, to `std::cout` as one
+// line, and flushes. A failed write shows in the stream's state, and an
+// exception escapes, exactly as `std::cout.write` followed by `flush` would
+// leave them.
+template <ListingPiece... Pieces>
+inline void writeListingLine(const Pieces&... pieces);
+
+namespace listing_line_internal {
+
+// Room for every digit of the widest number and its sign.
+inline constexpr std::size_t kWidest =
+    std::numeric_limits<std::int32_t>::digits10 + 2;
+
+// The most characters a piece can take.
+inline std::size_t mostCharacters(std::string_view text) { return text.size(); }
+inline std::size_t mostCharacters(std::int32_t /*number*/) { return kWidest; }
+
+// Copies `text` to the start of `to`, which has room for it, and returns how
+// many characters it took. The pieces of a line are short, names and
+// prefixes of a few characters: those are copied with two fixed-size moves
+// that overlap in the middle, which the compiler writes inline, rather than
+// with a call to the C library for each piece.
+template <std::size_t kMove>
+bool copyInTwoMoves(std::string_view text, std::span<char> to) {
+  const std::size_t n = text.size();
+  if (n < kMove || n > 2 * kMove) {
+    return false;
+  }
+  std::memcpy(to.data(), text.data(), kMove);
+  std::memcpy(to.subspan(n - kMove).data(), text.substr(n - kMove).data(),
+              kMove);
+  return true;
+}
+
+inline std::size_t put(std::span<char> to, std::string_view text) {
+  if (!copyInTwoMoves<8>(text, to) && !copyInTwoMoves<4>(text, to) &&
+      !copyInTwoMoves<2>(text, to) && !copyInTwoMoves<1>(text, to) &&
+      !text.empty()) {
+    // A text of more than 16 characters.
+    std::memcpy(to.data(), text.data(), text.size());
+  }
+  return text.size();
+}
+
+inline std::size_t put(std::span<char> to, std::int32_t number) {
+  const std::span<char> room = to.first(kWidest);
+  // The room fits every 32-bit value, so this cannot fail.
+  const auto result =
+      std::to_chars(room.data(), room.data() + room.size(), number);
+  return static_cast<std::size_t>(result.ptr - room.data());
+}
+
+inline void append(std::string& line, std::string_view text) { line += text; }
+
+inline void append(std::string& line, std::int32_t number) {
+  std::array<char, kWidest> digits{};
+  line.append(digits.data(), put(digits, number));
+}
+
+// A line too long for the buffer, assembled in a string. It is out of line,
+// since it is rare, and so that its string is no part of the caller's frame.
+template <typename... Pieces>
+TREE_INTERNAL_NOINLINE void writeLongLine(std::size_t most,
+                                          const Pieces&... pieces) {
+  std::string line;
+  line.reserve(most);
+  (append(line, pieces), ...);
+  line += '\n';
+  handOverListingLine(std::cout, line);
+}
+
+// The stream's own write and flush, for a stream in any other state.
+void writeAndFlush(std::ostream& out, std::string_view line);
+
+// What is left of write and flush once the buffer took less than the whole
+// line, or threw.
+void flushAfterFailedWrite(std::ostream& out);
+
+// What an unformatted output function does, inside its handler, when the
+// stream's buffer throws.
+void streamWentBad(std::ostream& out);
+
+}  // namespace listing_line_internal
+
+inline void handOverListingLine(std::ostream& out, std::string_view line) {
+  namespace detail = listing_line_internal;
+  std::streambuf* const buffer = out.rdbuf();
+  if (!out.good() || out.tie() != nullptr ||
+      (out.flags() & std::ios_base::unitbuf) != 0 || buffer == nullptr) {
+    detail::writeAndFlush(out, line);
+    return;
+  }
+  const auto size = static_cast<std::streamsize>(line.size());
+  // write(): a short write makes the stream bad; an exception from the
+  // buffer makes it bad and may escape.
+  bool whole = false;
+  try {
+    whole = buffer->sputn(line.data(), size) == size;
+  } catch (...) {
+    detail::streamWentBad(out);
+  }
+  if (!whole) {
+    detail::flushAfterFailedWrite(out);
+    return;
+  }
+  // flush(): a failed sync makes the stream bad, as an exception does.
+  bool synced = false;
+  try {
+    synced = buffer->pubsync() != -1;
+  } catch (...) {
+    detail::streamWentBad(out);
+    return;
+  }
+  if (!synced) {
+    out.setstate(std::ios_base::badbit);
+  }
+}
+
+template <ListingPiece... Pieces>
+inline void writeListingLine(const Pieces&... pieces) {
+  namespace detail = listing_line_internal;
+  // The bound is taken before a character is copied, so that the pieces go
+  // in with no check of their own; the newline is the one added.
+  const std::size_t most =
+      (std::size_t{1} + ... + detail::mostCharacters(pieces));
+  if (most > kListingLineCapacity) {
+    detail::writeLongLine(most, pieces...);
+    return;
+  }
+  // Only the part up to `end` is written before it is read: clearing the
+  // rest for every line would cost more than the line's own characters.
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-  explicit ListingLine(std::string_view prefix) { append(prefix); }
-  ListingLine(const ListingLine&) = delete;
-  ListingLine& operator=(const ListingLine&) = delete;
-  ListingLine(ListingLine&&) = delete;
-  ListingLine& operator=(ListingLine&&) = delete;
-  ~ListingLine() = default;
-
-  ListingLine& operator<<(std::string_view text) {
-    append(text);
-    return *this;
-  }
-  ListingLine& operator<<(std::int32_t number) {
-    if (long_.empty() && kWidest <= kCapacity - size_) {
-      const std::span<char> room = std::span(buffer_).subspan(size_, kWidest);
-      // The room fits every 32-bit value, so this cannot fail.
-      const auto result =
-          std::to_chars(room.data(), room.data() + room.size(), number);
-      size_ += static_cast<std::size_t>(result.ptr - room.data());
-    } else {
-      appendLongNumber(number);
-    }
-    return *this;
-  }
-
-  // Ends the line with a newline, writes it to `std::cout` in one piece and
-  // flushes. A failed write shows in the stream's state, and an exception
-  // escapes, exactly as `std::cout.write` followed by `flush` would leave
-  // them.
-  void write() {
-    append("\n");
-    handOver(std::cout, long_.empty() ? std::string_view(buffer_.data(), size_)
-                                      : std::string_view(long_));
-  }
-
- private:
-  // Room for the lines of any ordinary tree: a prefix of a few tabs, a name
-  // of a few dozen characters, " size: " and eleven digits.
-  static constexpr std::size_t kCapacity = 256;
-  // Room for every digit of the widest number and its sign.
-  static constexpr std::size_t kWidest =
-      std::numeric_limits<std::int32_t>::digits10 + 2;
-
-  void append(std::string_view text) {
-    if (long_.empty() && text.size() <= kCapacity - size_) {
-      copyShort(text, std::span(buffer_).subspan(size_));
-      size_ += text.size();
-    } else {
-      appendLong(text);
-    }
-  }
-
-  // Copies `text` to the start of `to`, which has room for it. The pieces of
-  // a line are short, names and prefixes of a few characters: those are
-  // copied with a few fixed-size moves, which the compiler writes inline,
-  // rather than with a call to the C library for each piece.
-  static void copyShort(std::string_view text, std::span<char> to) {
-    const std::size_t n = text.size();
-    if (n >= kWord && n <= 2 * kWord) {
-      // Two moves that overlap in the middle cover any length in between.
-      std::memcpy(to.data(), text.data(), kWord);
-      std::memcpy(to.subspan(n - kWord).data(), text.substr(n - kWord).data(),
-                  kWord);
-    } else if (n > 2 * kWord) {
-      std::memcpy(to.data(), text.data(), n);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        to[i] = text[i];
-      }
-    }
-  }
-
-  static constexpr std::size_t kWord = 8;
-
-  // Hands `line` to `out` and flushes it, leaving the stream as
-  // `out.write(line).flush()` would, in state and in what it throws.
-  //
-  // Most lines meet a stream in its usual state: good, tied to nothing, not
-  // unit-buffered. The sentries of write and flush then do nothing, so the
-  // line goes straight to the stream's buffer, whatever buffer that is, with
-  // sputn, and is flushed with pubsync, the two calls that write and flush
-  // make themselves. Any other state, or a line that fails on the way, takes
-  // the stream's own functions for the rest, so that what a tie, unitbuf, a
-  // bad or failed state and the exception mask do is theirs to decide.
-  //
-  // It is written here, to be inlined into the node's `show`, and so is the
-  // number's formatting: the flush ends in a system call, after which the
-  // processor no longer predicts where the calls still open return to, and
-  // every extra level between `show` and the stream's buffer cost a
-  // measurable share of a line.
-  static void handOver(std::ostream& out, std::string_view line) {
-    std::streambuf* const buffer = out.rdbuf();
-    if (!out.good() || out.tie() != nullptr ||
-        (out.flags() & std::ios_base::unitbuf) != 0 || buffer == nullptr) {
-      writeAndFlush(out, line);
-      return;
-    }
-    const auto size = static_cast<std::streamsize>(line.size());
-    // write(): a short write makes the stream bad; an exception from the
-    // buffer makes it bad and may escape.
-    bool whole = false;
-    try {
-      whole = buffer->sputn(line.data(), size) == size;
-    } catch (...) {
-      streamWentBad(out);
-    }
-    if (!whole) {
-      flushAfterFailedWrite(out);
-      return;
-    }
-    // flush(): a failed sync makes the stream bad, as an exception does.
-    bool synced = false;
-    try {
-      synced = buffer->pubsync() != -1;
-    } catch (...) {
-      streamWentBad(out);
-      return;
-    }
-    if (!synced) {
-      out.setstate(std::ios_base::badbit);
-    }
-  }
-
-  // The stream's own write and flush, for a stream in any other state.
-  static void writeAndFlush(std::ostream& out, std::string_view line);
-
-  // What is left of write and flush once the buffer took less than the
-  // whole line, or threw.
-  static void flushAfterFailedWrite(std::ostream& out);
-
-  // What an unformatted output function does, inside its handler, when the
-  // stream's buffer throws.
-  static void streamWentBad(std::ostream& out);
-
-  // Moves the line into `long_`, once, and appends there from then on.
-  void appendLong(std::string_view text);
-  void appendLongNumber(std::int32_t number);
-
-  // The line, while it fits: its first `size_` characters. Clearing the
-  // rest for every line would cost more than the line's own bytes.
-  std::array<char, kCapacity> buffer_;
-  std::size_t size_ = 0;
-  // The whole line once it has outgrown the buffer, and empty before: a line
-  // that moves here already holds more than `kCapacity` characters.
-  std::string long_;
-};
+  std::array<char, kListingLineCapacity> buffer;
+  std::size_t size = 0;
+  ((size += detail::put(std::span(buffer).subspan(size), pieces)), ...);
+  size += detail::put(std::span(buffer).subspan(size), std::string_view("\n"));
+  handOverListingLine(std::cout, std::string_view(buffer.data(), size));
+}
 
 }  // namespace tree::internal
 
