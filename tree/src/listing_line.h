@@ -101,11 +101,9 @@ inline constexpr std::size_t kWidest =
 inline std::size_t mostCharacters(std::string_view text) { return text.size(); }
 inline std::size_t mostCharacters(std::int32_t /*number*/) { return kWidest; }
 
-// Copies `text` to the start of `to`, which has room for it, and returns how
-// many characters it took. The pieces of a line are short, names and
-// prefixes of a few characters: those are copied with two fixed-size moves
-// that overlap in the middle, which the compiler writes inline, rather than
-// with a call to the C library for each piece.
+// Copies `text` to the start of `to`, which has room for it, with two moves of
+// `kMove` characters that overlap in the middle, if it is `kMove` to twice
+// that long; returns whether it did.
 template <std::size_t kMove>
 bool copyInTwoMoves(std::string_view text, std::span<char> to) {
   const std::size_t n = text.size();
@@ -118,6 +116,10 @@ bool copyInTwoMoves(std::string_view text, std::span<char> to) {
   return true;
 }
 
+// Copies `text` to the start of `to`, which has room for it, and returns its
+// length. The pieces of a line are short, names and prefixes of a few
+// characters: those are copied with fixed-size moves, which the compiler
+// writes inline, rather than with a call to the C library for each piece.
 inline std::size_t put(std::span<char> to, std::string_view text) {
   if (!copyInTwoMoves<8>(text, to) && !copyInTwoMoves<4>(text, to) &&
       !copyInTwoMoves<2>(text, to) && !copyInTwoMoves<1>(text, to) &&
@@ -128,6 +130,8 @@ inline std::size_t put(std::span<char> to, std::string_view text) {
   return text.size();
 }
 
+// Writes `number` at the start of `to`, which has room for the widest, and
+// returns how many characters it took.
 inline std::size_t put(std::span<char> to, std::int32_t number) {
   const std::span<char> room = to.first(kWidest);
   // The room fits every 32-bit value, so this cannot fail.
@@ -143,8 +147,9 @@ inline void append(std::string& line, std::int32_t number) {
   line.append(digits.data(), put(digits, number));
 }
 
-// A line too long for the buffer, assembled in a string. It is out of line,
-// since it is rare, and so that its string is no part of the caller's frame.
+// A line that could outgrow the buffer, assembled in a string. It is out of
+// line, since it is rare, and so that its string is no part of the caller's
+// frame.
 template <typename... Pieces>
 TREE_INTERNAL_NOINLINE void writeLongLine(std::size_t most,
                                           const Pieces&... pieces) {
