@@ -44,12 +44,16 @@
 #include <string>
 #include <string_view>
 
-// Keeps a function out of line in every build, link-time optimisation
-// included, so that its frame is not merged into its caller's.
+// TREE_INTERNAL_NOINLINE keeps a function out of line in every build,
+// link-time optimisation included, so that its frame is not merged into its
+// caller's. TREE_INTERNAL_ALWAYS_INLINE writes a function into every caller,
+// whatever the compiler makes of its size.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define TREE_INTERNAL_NOINLINE __declspec(noinline)
+#define TREE_INTERNAL_ALWAYS_INLINE __forceinline
 #else
 #define TREE_INTERNAL_NOINLINE [[gnu::noinline]]
+#define TREE_INTERNAL_ALWAYS_INLINE [[gnu::always_inline]] inline
 #endif
 
 namespace tree::internal {
@@ -78,18 +82,20 @@ inline constexpr std::size_t kListingLineCapacity = 256;
 // stream's own functions for the rest, so that what a tie, unitbuf, a bad or
 // failed state and the exception mask do is theirs to decide.
 //
-// It is written here, to be inlined into the node's `show`: the flush ends in
-// a system call, after which the processor no longer predicts where the calls
-// still open return to, and every extra level between `show` and the stream's
-// buffer costs a measurable share of a line.
-inline void handOverListingLine(std::ostream& out, std::string_view line);
+// It is written into every function that writes a line, never called: the
+// flush ends in a system call, after which the processor no longer predicts
+// where the calls still open return to, and every extra level between `show`
+// and the stream's buffer costs a measurable share of a line.
+TREE_INTERNAL_ALWAYS_INLINE void handOverListingLine(std::ostream& out,
+                                                     std::string_view line);
 
 // Writes `pieces`, in order and followed by a newline, to `std::cout` as one
 // line, and flushes. A failed write shows in the stream's state, and an
 // exception escapes, exactly as `std::cout.write` followed by `flush` would
-// leave them.
+// leave them. Like the hand-over, it is written into its caller, buffer and
+// all.
 template <ListingPiece... Pieces>
-inline void writeListingLine(const Pieces&... pieces);
+TREE_INTERNAL_ALWAYS_INLINE void writeListingLine(const Pieces&... pieces);
 
 namespace listing_line_internal {
 
@@ -173,7 +179,8 @@ void streamWentBad(std::ostream& out);
 
 }  // namespace listing_line_internal
 
-inline void handOverListingLine(std::ostream& out, std::string_view line) {
+TREE_INTERNAL_ALWAYS_INLINE void handOverListingLine(std::ostream& out,
+                                                     std::string_view line) {
   namespace detail = listing_line_internal;
   std::streambuf* const buffer = out.rdbuf();
   if (!out.good() || out.tie() != nullptr ||
@@ -208,7 +215,7 @@ inline void handOverListingLine(std::ostream& out, std::string_view line) {
 }
 
 template <ListingPiece... Pieces>
-inline void writeListingLine(const Pieces&... pieces) {
+TREE_INTERNAL_ALWAYS_INLINE void writeListingLine(const Pieces&... pieces) {
   namespace detail = listing_line_internal;
   // The bound is taken before a character is copied, so that the pieces go
   // in with no check of their own; the newline is the one added.
@@ -218,8 +225,8 @@ inline void writeListingLine(const Pieces&... pieces) {
     detail::writeLongLine(most, pieces...);
     return;
   }
-  // Only the part up to `end` is written before it is read: clearing the
-  // rest for every line would cost more than the line's own characters.
+  // Only the first `size` characters are written before they are read:
+  // clearing the rest for every line would cost more than the line itself.
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
   std::array<char, kListingLineCapacity> buffer;
   std::size_t size = 0;
