@@ -10,7 +10,7 @@
 // however many pieces it is made of.
 //
 // The line is assembled in a fixed buffer on the caller's stack, so that
-// writing a line takes no heap block; only a line too long for it, which a
+// writing a line takes no heap block; only a line that could outgrow it, as a
 // long name or a deep level can make, is assembled in a string instead. The
 // buffer makes a large stack frame: a function that recurses, as a
 // directory's `show` does, writes its line from a helper marked
@@ -217,8 +217,8 @@ TREE_INTERNAL_ALWAYS_INLINE void handOverListingLine(std::ostream& out,
 template <ListingPiece... Pieces>
 TREE_INTERNAL_ALWAYS_INLINE void writeListingLine(const Pieces&... pieces) {
   namespace detail = listing_line_internal;
-  // The bound is taken before a character is copied, so that the pieces go
-  // in with no check of their own; the newline is the one added.
+  // The bound, the newline's character included, is taken before a character
+  // is copied, so that the pieces go in with no check of their own.
   const std::size_t most =
       (std::size_t{1} + ... + detail::mostCharacters(pieces));
   if (most > kListingLineCapacity) {
