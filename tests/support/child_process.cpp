@@ -105,8 +105,10 @@ ProgramResult runProgram(const std::string& path, const RunOptions& options) {
 
   // posix_spawn takes non-const strings for historical reasons; it does not
   // change them.
-  std::vector<std::string> words = options.args;
-  words.insert(words.begin(), path);
+  std::vector<std::string> words;
+  words.reserve(options.args.size() + 1);
+  words.push_back(path);
+  words.insert(words.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (std::string& word : words) {

@@ -51,9 +51,12 @@ Write realWrite() {
 
 void notice(char what) { static_cast<void>(realWrite()(4, &what, 1)); }
 
+// Any outcome of the read is a go-ahead: a test that has closed its end, or
+// gone, has nothing more to hold the program for.
 void awaitGoAhead() {
   char byte = 0;
-  static_cast<void>(::read(3, &byte, 1));
+  while (::read(3, &byte, 1) < 0 && errno == EINTR) {
+  }
 }
 
 bool isPrompt(const void* data, std::size_t size) {

@@ -77,8 +77,21 @@ bool openTerminal(int& master, int& slave) {
 
 std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
 
+// Writes every byte, or stops at the first error: a test that types into a
+// terminal the program no longer reads sees the failure in what follows.
 void writeAll(int fd, const void* data, std::size_t size) {
-  static_cast<void>(::write(fd, data, size));
+  const auto* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, next, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    next += written;
+    size -= static_cast<std::size_t>(written);
+  }
 }
 
 // Adds `setting` (NAME=value) to the environment; the sanitizers' options are
@@ -433,8 +446,10 @@ void TerminalSession::startBlockedWriter() {
   ASSERT_GE(writer_, 0) << std::strerror(errno);
   if (writer_ == 0) {
     const std::string_view line = "another writer\n";
-    static_cast<void>(::write(slave_, line.data(), line.size()));
-    ::_exit(0);
+    ::_exit(::write(slave_, line.data(), line.size()) ==
+                    static_cast<ssize_t>(line.size())
+                ? 0
+                : 1);
   }
   EXPECT_TRUE(Deadline(20000ms).until([&] { return stateOf(writer_) == 'S'; }))
       << "the other writer was not held";
