@@ -12,7 +12,9 @@
 #                  checked-in expected.out; and as a subproject (by
 #                  add_subdirectory or FetchContent), the library is built,
 #                  no program, and installing the consumer installs nothing
-#                  of the library's
+#                  of the library's; the consumer registers its own test
+#                  alone; the library's sources are compiled as C++20, the
+#                  consumer's as STANDARD
 #   STEP=library-alone
 #                  configures SOURCE_DIR in WORK_DIR without the program
 #                  (TREE_BUILD_PROGRAM off), installs it, and requires the
@@ -114,6 +116,41 @@ function(files_under dir out)
   set(${out} "${files}" PARENT_SCOPE)
 endfunction()
 
+# The sources and their compile commands in the compile_commands.json of
+# `build`, as two lists of the same length.
+function(read_compile_commands build files_out commands_out)
+  set(path "${build}/compile_commands.json")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "no ${path}: CMAKE_EXPORT_COMPILE_COMMANDS is off")
+  endif()
+  file(READ "${path}" json)
+  string(JSON count LENGTH "${json}")
+  set(files "")
+  set(commands "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      string(JSON file GET "${json}" ${index} file)
+      string(JSON command GET "${json}" ${index} command)
+      string(REPLACE ";" "," command "${command}")
+      list(APPEND files "${file}")
+      list(APPEND commands "${command}")
+    endforeach()
+  endif()
+  set(${files_out} "${files}" PARENT_SCOPE)
+  set(${commands_out} "${commands}" PARENT_SCOPE)
+endfunction()
+
+# Requires `command`, the compile command of `file`, to name the standard
+# C++`standard`, no compiler's dialect of it.
+function(expect_standard file command standard)
+  if(NOT command MATCHES " -std=c\\+\\+${standard}( |$)"
+     OR command MATCHES "-std=gnu")
+    message(FATAL_ERROR "${file} is not compiled as standard "
+                        "C++${standard}:\n${command}")
+  endif()
+endfunction()
+
 # A consumer's build directory holds its own test and no other: a library
 # brought in as a subproject registers none, even where the parent runs its
 # tests (BUILD_TESTING on, as include(CTest) leaves it).
@@ -162,10 +199,26 @@ elseif(STEP STREQUAL "consume")
   endif()
   consumer_arguments(choices)
   run_checked("${CMAKE_COMMAND}" -S "${here}" -B "${build}" ${choices}
-              ${args})
+              ${args} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   expect_output("${build}/music" "${here}/expected.out")
   expect_own_tests_alone("${build}")
+  # Whatever the parent's standard, the library built inside it is C++20,
+  # and the parent's own sources keep the standard it asked for.
+  read_compile_commands("${build}" files commands)
+  string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" here_re "${here}")
+  foreach(file command IN ZIP_LISTS files commands)
+    if(file MATCHES "/tree/src/[^/]+\\.cpp$")
+      expect_standard("${file}" "${command}" 20)
+      set(library_seen TRUE)
+    elseif(STANDARD AND file MATCHES "^${here_re}/")
+      expect_standard("${file}" "${command}" ${STANDARD})
+    endif()
+  endforeach()
+  if((FROM STREQUAL "add_subdirectory" OR FROM STREQUAL "FetchContent")
+     AND NOT library_seen)
+    message(FATAL_ERROR "the library's sources are not compiled in ${build}")
+  endif()
   if(FROM STREQUAL "add_subdirectory" OR FROM STREQUAL "FetchContent")
     # A subproject gives its parent the library and nothing else.
     file(GLOB_RECURSE programs LIST_DIRECTORIES FALSE "${build}/tree-demo"
@@ -470,28 +523,16 @@ elseif(STEP STREQUAL "components")
   message(STATUS "the components together: the whole install")
 
 elseif(STEP STREQUAL "dialect")
-  set(commands "${BINARY_DIR}/compile_commands.json")
-  if(NOT EXISTS "${commands}")
-    message(FATAL_ERROR "no ${commands}: CMAKE_EXPORT_COMPILE_COMMANDS is off")
-  endif()
-  file(READ "${commands}" json)
-  string(JSON count LENGTH "${json}")
-  set(seen "")
-  math(EXPR last "${count} - 1")
-  foreach(index RANGE ${last})
-    string(JSON file GET "${json}" ${index} file)
-    string(JSON command GET "${json}" ${index} command)
-    if(NOT command MATCHES " -std=c\\+\\+20( |$)" OR command MATCHES "-std=gnu")
-      message(FATAL_ERROR "${file} is not compiled as standard C++20:\n"
-                          "${command}")
-    endif()
-    list(APPEND seen "${file}")
+  read_compile_commands("${BINARY_DIR}" files commands)
+  foreach(file command IN ZIP_LISTS files commands)
+    expect_standard("${file}" "${command}" 20)
   endforeach()
   foreach(file IN ITEMS tree/src/file.cpp app/main.cpp)
-    if(NOT "${SOURCE_DIR}/${file}" IN_LIST seen)
-      message(FATAL_ERROR "${commands} does not compile ${file}")
+    if(NOT "${SOURCE_DIR}/${file}" IN_LIST files)
+      message(FATAL_ERROR "${BINARY_DIR} does not compile ${file}")
     endif()
   endforeach()
+  list(LENGTH files count)
   message(STATUS "${count} sources, each compiled with -std=c++20")
 
 elseif(STEP STREQUAL "usr-prefix")
