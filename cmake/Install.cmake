@@ -110,10 +110,14 @@ install(FILES "${PROJECT_BINARY_DIR}/tree-demo-config.cmake"
 # pkg-config finds the library through tree-demo.pc. Its paths start from
 # ${pcfiledir}, the folder the file is found in, so they hold whatever prefix
 # is given at install time and after the prefix has been moved. Directories
-# configured as absolute paths are taken as they are.
+# configured as absolute paths are taken as they are, and so is the system's
+# own prefix, /usr, which is never moved: pkg-config leaves out the flags for
+# its system directories, -I/usr/include and the like, but only spelt that
+# way, never as a path through ${pcfiledir}.
 set(_tree_pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}"
-   OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+   OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}"
+   OR CMAKE_INSTALL_FULL_INCLUDEDIR STREQUAL "/usr/include")
   set(TREE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
   set(TREE_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
   set(TREE_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")

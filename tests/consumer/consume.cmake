@@ -12,7 +12,9 @@
 #                  checked-in expected.out; and as a subproject (by
 #                  add_subdirectory or FetchContent), the library is built,
 #                  no program, and installing the consumer installs nothing
-#                  of the library's
+#                  of the library's; the consumer registers its own test
+#                  alone; the library's sources are compiled as C++20, the
+#                  consumer's as STANDARD
 #   STEP=library-alone
 #                  configures SOURCE_DIR in WORK_DIR without the program
 #                  (TREE_BUILD_PROGRAM off), installs it, and requires the
@@ -22,19 +24,41 @@
 #                  against STAGE: the consumer's configuration must fail
 #   STEP=pkg-config
 #                  copies STAGE to a prefix of its own in WORK_DIR, as a moved
-#                  install, and compiles the consumer's main.cpp there with
-#                  the compiler alone, taking the flags from pkg-config; the
-#                  program's output must be expected.out
+#                  install, and compiles the consumer's sources there with
+#                  the compiler alone, taking the flags from pkg-config, which
+#                  must name no C++ standard; the program's output must be
+#                  expected.out
 #   STEP=switches  configures SOURCE_DIR in WORK_DIR with the tests on, then
 #                  again in the same directory with BUILD_TESTING off: the
-#                  second time no test may be built
+#                  second time no test may be built; and with the tests on
+#                  but the program off, configuring must stop
+#   STEP=parent-install
+#                  builds the consumer with the library added as a
+#                  subdirectory and its install rules on (TREE_INSTALL): the
+#                  parent, which packs nothing itself, gets no CPack
+#                  configuration, and installing it installs the library's
+#                  development files
+#   STEP=components
+#                  installs each component of the build tree BINARY_DIR alone
+#                  into a prefix of its own in WORK_DIR: each holds what the
+#                  table of docs/install.md gives it and nothing else, and
+#                  together they hold what the whole install in STAGE holds
+#   STEP=dialect   every source in BINARY_DIR's compile_commands.json, the
+#                  library's and the program's among them, is compiled as
+#                  standard C++20 (-std=c++20), no compiler's dialect of it
+#   STEP=usr-prefix
+#                  configures SOURCE_DIR in WORK_DIR for the prefix /usr:
+#                  pkg-config gives no include flag for its .pc file
 #   STEP=readme    docs/library.md shows the consumer's source and output as
 #                  they are, and the README the program's golden output
 #
 # GENERATOR, MAKE_PROGRAM, CXX, BUILD_TYPE, SHARED and SANITIZE_FLAGS carry
 # the calling build's choices over to the consumer; LIBDIR is the install's
 # library directory under its prefix; VERSION is the library's version and
-# MAJOR its major version, from the calling build.
+# MAJOR its major version, from the calling build. STANDARD, where given, is
+# the C++ standard the consumer is built as (17: -std=c++17), which the
+# library must leave as it is; without it, a CMake consumer takes the
+# compiler's own and a pkg-config one C++20.
 cmake_minimum_required(VERSION 3.25...3.31)
 
 function(run_checked)
@@ -73,6 +97,8 @@ function(consumer_arguments out)
       -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
       "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
       "-DBUILD_SHARED_LIBS=${SHARED}" "-DTREE_DEMO_VERSION=${MAJOR}"
+      "-DTREE_DEMO_EXPECT_VERSION=${VERSION}"
+      "-DTREE_DEMO_CXX_STANDARD=${STANDARD}"
       # A parent project must not need the library's own test and benchmark
       # libraries: were they looked for, configuring would fail here.
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE
@@ -88,6 +114,58 @@ endfunction()
 function(files_under dir out)
   file(GLOB_RECURSE files LIST_DIRECTORIES FALSE RELATIVE "${dir}" "${dir}/*")
   set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The sources and their compile commands in the compile_commands.json of
+# `build`, as two lists of the same length.
+function(read_compile_commands build files_out commands_out)
+  set(path "${build}/compile_commands.json")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "no ${path}: CMAKE_EXPORT_COMPILE_COMMANDS is off")
+  endif()
+  file(READ "${path}" json)
+  string(JSON count LENGTH "${json}")
+  set(files "")
+  set(commands "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      string(JSON file GET "${json}" ${index} file)
+      string(JSON command GET "${json}" ${index} command)
+      string(REPLACE ";" "," command "${command}")
+      list(APPEND files "${file}")
+      list(APPEND commands "${command}")
+    endforeach()
+  endif()
+  set(${files_out} "${files}" PARENT_SCOPE)
+  set(${commands_out} "${commands}" PARENT_SCOPE)
+endfunction()
+
+# Requires `command`, the compile command of `file`, to name the standard
+# C++`standard`, no compiler's dialect of it.
+function(expect_standard file command standard)
+  if(NOT command MATCHES " -std=c\\+\\+${standard}( |$)"
+     OR command MATCHES "-std=gnu")
+    message(FATAL_ERROR "${file} is not compiled as standard "
+                        "C++${standard}:\n${command}")
+  endif()
+endfunction()
+
+# A consumer's build directory holds its own test and no other: a library
+# brought in as a subproject registers none, even where the parent runs its
+# tests (BUILD_TESTING on, as include(CTest) leaves it).
+function(expect_own_tests_alone build)
+  execute_process(
+    COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -N
+    OUTPUT_VARIABLE out
+    RESULT_VARIABLE status)
+  string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" tests "${out}")
+  list(TRANSFORM tests REPLACE "^Test +#[0-9]+: " "")
+  if(NOT status EQUAL 0 OR NOT tests STREQUAL "music")
+    message(FATAL_ERROR "the consumer's tests are not its own alone "
+                        "(${status}): ${tests}\n${out}")
+  endif()
+  message(STATUS "${build}: the consumer's own test alone")
 endfunction()
 
 if(STEP STREQUAL "install")
@@ -121,9 +199,26 @@ elseif(STEP STREQUAL "consume")
   endif()
   consumer_arguments(choices)
   run_checked("${CMAKE_COMMAND}" -S "${here}" -B "${build}" ${choices}
-              ${args})
+              ${args} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   expect_output("${build}/music" "${here}/expected.out")
+  expect_own_tests_alone("${build}")
+  # Whatever the parent's standard, the library built inside it is C++20,
+  # and the parent's own sources keep the standard it asked for.
+  read_compile_commands("${build}" files commands)
+  string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" here_re "${here}")
+  foreach(file command IN ZIP_LISTS files commands)
+    if(file MATCHES "/tree/src/[^/]+\\.cpp$")
+      expect_standard("${file}" "${command}" 20)
+      set(library_seen TRUE)
+    elseif(STANDARD AND file MATCHES "^${here_re}/")
+      expect_standard("${file}" "${command}" ${STANDARD})
+    endif()
+  endforeach()
+  if((FROM STREQUAL "add_subdirectory" OR FROM STREQUAL "FetchContent")
+     AND NOT library_seen)
+    message(FATAL_ERROR "the library's sources are not compiled in ${build}")
+  endif()
   if(FROM STREQUAL "add_subdirectory" OR FROM STREQUAL "FetchContent")
     # A subproject gives its parent the library and nothing else.
     file(GLOB_RECURSE programs LIST_DIRECTORIES FALSE "${build}/tree-demo"
@@ -155,6 +250,7 @@ elseif(STEP STREQUAL "library-alone")
   files_under("${prefix}" installed)
   set(wanted include/tree/component.h include/tree/directory.h
              include/tree/file.h include/tree/tree_export.h
+             include/tree/version.h
              cmake/tree-demo/tree-demo-config.cmake
              cmake/tree-demo/tree-demo-config-version.cmake
              pkgconfig/tree-demo.pc)
@@ -224,13 +320,39 @@ elseif(STEP STREQUAL "pkg-config")
     message(FATAL_ERROR "pkg-config --cflags: \"${cflags}\" (${status}), "
                         "the static define wrong for SHARED=${SHARED}")
   endif()
+  # The consumer picks its standard; the .pc file must not pick one for it,
+  # nor one above C++17.
+  if(cflags MATCHES "-std")
+    message(FATAL_ERROR "pkg-config --cflags names a standard: ${cflags}")
+  endif()
+  # The consumer's own flags, as the CMake consumer has them
+  # (tests/consumer/CMakeLists.txt): its standard, strict warnings, and the
+  # version and standard that its checks expect.
+  if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "VERSION is no version major.minor.patch: ${VERSION}")
+  endif()
+  set(flags
+      -Wall -Wextra -Wpedantic -Wconversion -Werror
+      -DTREE_CONSUMER_VERSION_MAJOR=${CMAKE_MATCH_1}
+      -DTREE_CONSUMER_VERSION_MINOR=${CMAKE_MATCH_2}
+      -DTREE_CONSUMER_VERSION_PATCH=${CMAKE_MATCH_3})
+  if(STANDARD STREQUAL "17")
+    list(PREPEND flags -std=c++17 -DTREE_CONSUMER_CPLUSPLUS=201703L)
+  elseif(STANDARD STREQUAL "")
+    list(PREPEND flags -std=c++20)
+  else()
+    message(FATAL_ERROR "no pkg-config consumer for C++${STANDARD}")
+  endif()
+  list(JOIN flags " " flags)
   # What a make, Meson or autotools build does: the compiler alone, with the
   # flags that pkg-config gives, and the objects before the libraries.
   run_checked(
     "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
-    sh -c "\"$0\" -std=c++20 ${SANITIZE_FLAGS} \"$1\" \"$2\" -o \"$3\" \
-$(pkg-config --cflags --libs tree-demo)"
-    "${CXX}" "${here}/main.cpp" "${here}/include_path.cpp" "${WORK_DIR}/music")
+    sh -c "\"$0\" ${flags} ${SANITIZE_FLAGS} \"$1\" \"$2\" \"$3\" \"$4\" \
+-o \"$5\" $(pkg-config --cflags --libs tree-demo)"
+    "${CXX}" "${here}/main.cpp" "${here}/include_path.cpp"
+    "${here}/version_check.cpp" "${here}/language_standard.cpp"
+    "${WORK_DIR}/music")
   expect_output("${WORK_DIR}/music" "${here}/expected.out"
                 "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
 
@@ -258,6 +380,192 @@ elseif(STEP STREQUAL "switches")
     endif()
     message(STATUS "BUILD_TESTING=${testing}: as it says")
   endforeach()
+  # The tests run the program: asked for without it, configuring stops and
+  # says why, rather than building tests that cannot run.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/no-program"
+            -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+            "-DCMAKE_CXX_COMPILER=${CXX}" -DBUILD_TESTING=ON
+            -DTREE_BUILD_PROGRAM=OFF
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE out
+    RESULT_VARIABLE status)
+  string(FIND "${out}" "TREE_BUILD_PROGRAM must be ON" at)
+  if(status EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "the tests without the program: configuring "
+                        "(${status}) did not stop as it should:\n${out}")
+  endif()
+  message(STATUS "the tests without the program: configuring stops")
+
+elseif(STEP STREQUAL "parent-install")
+  set(build "${WORK_DIR}/build")
+  set(prefix "${WORK_DIR}/prefix")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  consumer_arguments(choices)
+  run_checked(
+    "${CMAKE_COMMAND}" -S "${here}" -B "${build}" ${choices}
+    -DTREE_DEMO_FROM=add_subdirectory "-DTREE_DEMO_SOURCE_DIR=${SOURCE_DIR}"
+    -DTREE_INSTALL=ON)
+  # The parent packs itself or not at all: the library's CPack settings are
+  # no configuration of the parent's.
+  file(GLOB_RECURSE configs LIST_DIRECTORIES FALSE "${build}/CPack*Config.cmake")
+  if(configs)
+    message(FATAL_ERROR "a parent with no CPack of its own got ${configs}")
+  endif()
+  run_checked("${CMAKE_COMMAND}" --build "${build}")
+  expect_output("${build}/music" "${here}/expected.out")
+  run_checked("${CMAKE_COMMAND}" --install "${build}" --prefix "${prefix}")
+  files_under("${prefix}" installed)
+  foreach(file IN ITEMS include/tree/directory.h include/tree/version.h
+                        tree-demo/tree-demo-config.cmake pkgconfig/tree-demo.pc)
+    set(found ${installed})
+    list(FILTER found INCLUDE REGEX "(^|/)${file}$")
+    if(NOT found)
+      message(FATAL_ERROR "with TREE_INSTALL on, the parent does not install "
+                          "${file}")
+    endif()
+  endforeach()
+  message(STATUS "with TREE_INSTALL: the library installed, no CPack")
+
+elseif(STEP STREQUAL "components")
+  # The table of docs/install.md: a row's paths are backquoted in its first
+  # cell, a bare file name in the folder of the one before it; its component
+  # is the second cell; "lib" is the library directory, a folder ends in /,
+  # and a number stands for any, so that a release changes no row. A row for
+  # Windows, or for the other kind of library, is left out.
+  file(READ "${SOURCE_DIR}/docs/install.md" page)
+  string(REGEX REPLACE "[][;]" "," page "${page}")
+  string(REGEX MATCH "\n## What is installed[^\n]*\n(.*)" page "${page}")
+  string(REGEX REPLACE "\n## .*" "" page "${CMAKE_MATCH_1}")
+  string(REPLACE "\n" ";" lines "${page}")
+  set(components program runtime development)
+  foreach(component IN LISTS components)
+    set(rows_${component} "")
+  endforeach()
+  set(rows 0)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^\\| ([^|]+) \\| `([a-z]+)` \\| ([^|]+) \\|$")
+      continue()
+    endif()
+    set(cell "${CMAKE_MATCH_1}")
+    set(component "${CMAKE_MATCH_2}")
+    set(what "${CMAKE_MATCH_3}")
+    math(EXPR rows "${rows} + 1")
+    if(NOT component IN_LIST components)
+      message(FATAL_ERROR "docs/install.md: no component ${component}")
+    endif()
+    if(what MATCHES "Windows[^)]* only"
+       OR (what MATCHES "shared builds only" AND NOT SHARED)
+       OR (what MATCHES "static builds only" AND SHARED))
+      continue()
+    endif()
+    string(REGEX MATCHALL "`[^`]+`" paths "${cell}")
+    set(folder "")
+    foreach(path IN LISTS paths)
+      string(REGEX REPLACE "^`(.*)`$" "\\1" path "${path}")
+      if(NOT path MATCHES "/")
+        set(path "${folder}${path}")
+      endif()
+      string(REGEX MATCH "^.*/" folder "${path}")
+      string(REGEX REPLACE "^lib/" "${LIBDIR}/" path "${path}")
+      string(REGEX REPLACE "([][+.?()^$|\\])" "\\\\\\1" pattern "${path}")
+      string(REGEX REPLACE "[0-9]+" "[0-9]+" pattern "${pattern}")
+      string(REPLACE "*" "[^/]*" pattern "${pattern}")
+      string(REGEX REPLACE "/$" "/.+" pattern "${pattern}")
+      list(APPEND rows_${component} "^${pattern}$")
+    endforeach()
+  endforeach()
+  if(rows LESS 3)
+    message(FATAL_ERROR "docs/install.md: no table of files and components")
+  endif()
+
+  # STAGE holds the whole install.
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  files_under("${STAGE}" whole)
+  set(together "")
+  foreach(component IN LISTS components)
+    set(prefix "${WORK_DIR}/${component}")
+    run_checked("${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix
+                "${prefix}" --component ${component})
+    files_under("${prefix}" installed)
+    list(APPEND together ${installed})
+    foreach(file IN LISTS installed)
+      set(owners "")
+      foreach(owner IN LISTS components)
+        foreach(pattern IN LISTS rows_${owner})
+          if(file MATCHES "${pattern}")
+            list(APPEND owners ${owner})
+            break()
+          endif()
+        endforeach()
+      endforeach()
+      if(NOT component IN_LIST owners)
+        message(FATAL_ERROR "the ${component} component installs ${file}, "
+                            "which docs/install.md gives to: ${owners}")
+      endif()
+    endforeach()
+    foreach(pattern IN LISTS rows_${component})
+      set(found ${installed})
+      list(FILTER found INCLUDE REGEX "${pattern}")
+      if(NOT found)
+        message(FATAL_ERROR "the ${component} component, installed alone, "
+                            "has nothing of ${pattern} (docs/install.md)")
+      endif()
+    endforeach()
+    message(STATUS "the ${component} component: what docs/install.md says")
+  endforeach()
+  list(SORT whole)
+  list(SORT together)
+  if(NOT whole STREQUAL together)
+    message(FATAL_ERROR "the components together hold:\n${together}\n"
+                        "the whole install:\n${whole}")
+  endif()
+  message(STATUS "the components together: the whole install")
+
+elseif(STEP STREQUAL "dialect")
+  read_compile_commands("${BINARY_DIR}" files commands)
+  foreach(file command IN ZIP_LISTS files commands)
+    expect_standard("${file}" "${command}" 20)
+  endforeach()
+  foreach(file IN ITEMS tree/src/file.cpp app/main.cpp)
+    if(NOT "${SOURCE_DIR}/${file}" IN_LIST files)
+      message(FATAL_ERROR "${BINARY_DIR} does not compile ${file}")
+    endif()
+  endforeach()
+  list(LENGTH files count)
+  message(STATUS "${count} sources, each compiled with -std=c++20")
+
+elseif(STEP STREQUAL "usr-prefix")
+  set(build "${WORK_DIR}/build")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  # The .pc file is written when the project is configured, as it is
+  # installed; nothing needs building.
+  run_checked(
+    "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
+    "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX}"
+    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DTREE_BUILD_PROGRAM=OFF
+    -DTREE_INSTALL=ON)
+  foreach(ask cflags includedir)
+    set(option --${ask})
+    if(ask STREQUAL "includedir")
+      set(option --variable=includedir)
+    endif()
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${build}" pkg-config
+              ${option} tree-demo
+      OUTPUT_VARIABLE ${ask}
+      OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "pkg-config ${option} tree-demo failed (${status})")
+    endif()
+  endforeach()
+  if(NOT includedir STREQUAL "/usr/include" OR cflags MATCHES "(^| )-I")
+    message(FATAL_ERROR "installed under /usr, the headers are in "
+                        "\"${includedir}\", and pkg-config --cflags gives "
+                        "\"${cflags}\"")
+  endif()
+  message(STATUS "under /usr: pkg-config --cflags gives \"${cflags}\"")
 
 elseif(STEP STREQUAL "readme")
   file(READ "${SOURCE_DIR}/docs/library.md" readme)
