@@ -19,11 +19,31 @@
 
 include(CMakePackageConfigHelpers)
 
+# Every installed file gets its mode from its install rule, never from the
+# umask of whoever installs (or runs cpack); the directories a component
+# installs into are created before its files, with mode 0755, by this rule
+# (cmake/InstallDirectories.cmake).
+function(_tree_install_directories component)
+  string(JOIN "\" \"" _dirs ${ARGN})
+  install(
+    CODE "include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallDirectories.cmake\")
+tree_install_directories(\"${_dirs}\")"
+    COMPONENT ${component})
+endfunction()
+
 set(TREE_CONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tree-demo"
     CACHE STRING "Where the CMake package files go, under the install prefix")
 mark_as_advanced(TREE_CONFIG_DIR)
 
 get_target_property(_tree_type tree_demo_tree TYPE)
+if(WIN32)
+  _tree_install_directories(runtime "${CMAKE_INSTALL_BINDIR}")
+else()
+  _tree_install_directories(runtime "${CMAKE_INSTALL_LIBDIR}")
+endif()
+_tree_install_directories(
+  development "${CMAKE_INSTALL_INCLUDEDIR}/tree" "${CMAKE_INSTALL_LIBDIR}"
+  "${TREE_CONFIG_DIR}" "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 install(
   TARGETS tree_demo_tree
   EXPORT tree-demo-targets
@@ -38,6 +58,8 @@ if(_tree_type STREQUAL "SHARED_LIBRARY")
   list(PREPEND _tree_components runtime)
 endif()
 if(TREE_BUILD_PROGRAM)
+  _tree_install_directories(program "${CMAKE_INSTALL_BINDIR}"
+                            "${CMAKE_INSTALL_MANDIR}/man1")
   install(TARGETS tree-demo RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
                                     COMPONENT program)
   install(FILES "${PROJECT_BINARY_DIR}/app/tree-demo.1"
@@ -70,6 +92,8 @@ endif()
 # README's links to docs/ and CONTRIBUTING.md still lead somewhere.
 file(GLOB _tree_docs LIST_DIRECTORIES FALSE CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/docs/*.md")
+_tree_install_directories(${_tree_doc_component} "${CMAKE_INSTALL_DOCDIR}"
+                          "${CMAKE_INSTALL_DOCDIR}/docs")
 foreach(_tree_doc IN ITEMS README.md CONTRIBUTING.md LICENSE)
   if(EXISTS "${PROJECT_SOURCE_DIR}/${_tree_doc}")
     install(FILES "${PROJECT_SOURCE_DIR}/${_tree_doc}"

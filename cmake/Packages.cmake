@@ -56,8 +56,11 @@ every file's size and sums the sizes of each directory.
 .
 This package holds the headers, the library to link with, and the CMake
 and pkg-config files that find them.")
+# A placeholder: whoever makes packages to hand out gives their own name and
+# address, -DCPACK_DEBIAN_PACKAGE_MAINTAINER="Name <address>".
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER
-    "the tree-demo authors <tree-demo@example.org>")
+    "the tree-demo authors <tree-demo@example.org>"
+    CACHE STRING "The Maintainer field of the Debian packages")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps cannot tell that the program's libtree-demo.so.1 comes from a
 # package of this same build, so that dependency is declared here, with the
@@ -74,8 +77,19 @@ if(_tree_type STREQUAL "SHARED_LIBRARY")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   file(WRITE "${PROJECT_BINARY_DIR}/debian/triggers"
        "activate-noawait ldconfig\n")
+  # Its symbols file names each exported symbol with the version that
+  # brought it, so that what is built on the library depends on the oldest
+  # version that has the symbols it uses. The template in packaging/ gives
+  # the symbols of this release the project's version; a release that adds
+  # symbols writes out the version of those already there. The deb check
+  # holds the library to it with dpkg-gensymbols -c4, so a changed export
+  # fails until the template is changed with it.
+  configure_file(
+    "${PROJECT_SOURCE_DIR}/packaging/${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME}.symbols.in"
+    "${PROJECT_BINARY_DIR}/debian/symbols" @ONLY)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-      "${PROJECT_BINARY_DIR}/debian/triggers")
+      "${PROJECT_BINARY_DIR}/debian/triggers"
+      "${PROJECT_BINARY_DIR}/debian/symbols")
 endif()
 # What every Debian package carries besides its files, the copyright made
 # from LICENSE, the changelog and the lintian overrides, belongs to these
@@ -83,7 +97,9 @@ endif()
 # (cmake/CPackProject.cmake, cmake/DebianFiles.cmake), with these settings.
 set(CPACK_TREE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_TREE_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_TREE_FULL_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
 set(CPACK_TREE_FULL_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+set(CPACK_TREE_STRIP "${CMAKE_STRIP}")
 
 # `cpack --config CPackSourceConfig.cmake`: tree-demo-<version>.tar.gz, the
 # sources as a release archive holds them, without the repository's own
