@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Included at install time by the install rules of cmake/Install.cmake, once
-# for each component before its files: creates whichever of the given directories are missing, and their missing
-# parents, with mode 0755. CMake would create them itself with the umask of
-# whoever installs (or runs cpack), and a umask of 077 or 002 would then reach
-# the install tree and every package. Directories that exist already are
-# left as they are.
+# for each component before its files: creates whichever of the given
+# directories are missing, and their missing parents, with mode 0755. CMake
+# would create them itself with the umask of whoever installs (or runs
+# cpack), and a umask of 077 or 002 would then reach the install tree and
+# every package. Directories that exist already are left as they are.
 #
 #   tree_install_directories(DIR...)   each DIR relative to the prefix, or
 #                                      absolute, under DESTDIR when it is set
