@@ -110,6 +110,11 @@ foreach(_component IN LISTS CPACK_COMPONENTS_ALL)
   foreach(_binary IN LISTS _binaries)
     if(NOT IS_SYMLINK "${_binary}")
       tree_strip("${_binary}")
+      # Debian's shared libraries are not executable; CMake installs them so
+      # only when it is run on Debian itself.
+      if(_binary MATCHES "\\.so(\\.[0-9]+)*$")
+        tree_file_mode("${_binary}")
+      endif()
     endif()
   endforeach()
   file(GLOB_RECURSE _folders LIST_DIRECTORIES TRUE "${_staged}/*")
