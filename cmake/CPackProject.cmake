@@ -23,4 +23,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   # And once they are written, the .debs' own members get their modes.
   set(CPACK_POST_BUILD_SCRIPTS
       "${CPACK_TREE_SOURCE_DIR}/cmake/DebianMembers.cmake")
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
+  # The binary and the source archive, each in an order and with an owner
+  # that no machine changes.
+  set(CPACK_POST_BUILD_SCRIPTS
+      "${CPACK_TREE_SOURCE_DIR}/cmake/SortedTarball.cmake")
 endif()
