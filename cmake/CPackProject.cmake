@@ -20,4 +20,12 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/${CPACK_SYSTEM_NAME}/DEB/${CPACK_PACKAGE_FILE_NAME}/runtime${CPACK_TREE_FULL_LIBDIR}")
   # Then each package gets its copyright, changelog and lintian overrides.
   set(CPACK_PRE_BUILD_SCRIPTS "${CPACK_TREE_SOURCE_DIR}/cmake/DebianFiles.cmake")
+  # And once they are written, the .debs' own members get their modes.
+  set(CPACK_POST_BUILD_SCRIPTS
+      "${CPACK_TREE_SOURCE_DIR}/cmake/DebianMembers.cmake")
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
+  # The binary and the source archive, each in an order and with an owner
+  # that no machine changes.
+  set(CPACK_POST_BUILD_SCRIPTS
+      "${CPACK_TREE_SOURCE_DIR}/cmake/SortedTarball.cmake")
 endif()
