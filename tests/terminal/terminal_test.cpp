@@ -44,6 +44,10 @@ using std::chrono_literals::operator""s;
 // Generous, so that a slow or sanitized build never fails on time alone.
 constexpr auto kLimit = 20s;
 
+// How long the terminal must stay quiet after the key before the wait ends
+// (console_pause.h).
+constexpr auto kQuietTime = 150ms;
+
 std::string describe(int status) {
   if (WIFEXITED(status)) {
     return "exited with " + std::to_string(WEXITSTATUS(status));
@@ -479,7 +483,10 @@ TEST_F(TerminalTest, TypeAheadCountsAsTheKey) {
 }
 
 // Input that keeps coming after the key, with gaps shorter than the quiet
-// time, is taken and dropped too, for at most a second after the key.
+// time, is taken and dropped too, for at most a second after the key. A case
+// shows that only when each burst comes within the quiet time of the one
+// before; where a busy machine held the test back longer, the wait may
+// rightly have ended, and the case is run again.
 TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
   struct Case {
     std::string label;
@@ -495,22 +502,42 @@ TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
        {"x", "ab", "cd", "ef", "gh", "ij", "kl"},
        100ms},
   };
+  using Clock = std::chrono::steady_clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-
-    for (std::size_t i = 0; i < c.bursts.size(); ++i) {
-      if (i > 0) {
-        ASSERT_TRUE(Deadline(kLimit).until(
-            [&] { return session().unreadInput() == 0; }));
-        std::this_thread::sleep_for(c.gap);
-        const std::optional<int> change = session().waitForChange(0ms);
-        ASSERT_FALSE(change.has_value())
-            << "the wait ended before burst " << i << ": " << describe(change);
+    const Deadline tries(3 * kLimit);
+    for (bool inTime = false; !inTime;) {
+      ASSERT_FALSE(tries.passed()) << "no run typed its bursts in time";
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+      inTime = true;
+      Clock::time_point typedAt;
+      // The program read the last burst after it was typed, so a wait that
+      // has not been as long as the quiet time since then is still draining.
+      const auto late = [&typedAt] {
+        return Clock::now() - typedAt >= kQuietTime;
+      };
+      for (std::size_t i = 0; i < c.bursts.size() && inTime; ++i) {
+        if (i > 0) {
+          ASSERT_TRUE(Deadline(kLimit).until(
+              [&] { return session().unreadInput() == 0; }));
+          std::this_thread::sleep_for(c.gap);
+          const std::optional<int> change = session().waitForChange(0ms);
+          if (late()) {
+            inTime = false;
+            break;
+          }
+          ASSERT_FALSE(change.has_value()) << "the wait ended before burst "
+                                           << i << ": " << describe(change);
+        }
+        const auto previous = typedAt;
+        typedAt = Clock::now();
+        session().type(c.bursts[i]);
+        inTime = i == 0 || Clock::now() - previous < kQuietTime;
       }
-      session().type(c.bursts[i]);
+      if (inTime) {
+        expectEndedByAKey();
+      }
     }
-    expectEndedByAKey();
   }
 }
 
@@ -1282,6 +1309,9 @@ TEST_F(TerminalTest, TheProgramsJobIsMoreThanTheProgram) {
   {
     SCOPED_TRACE("SIGTERM to the program alone");
     ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    // Asleep once it has set itself up: only a signal wakes it from there.
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return session().siblingState() == 'S'; }));
     session().signal(SIGTERM);
     expectKilledBy(SIGTERM);
     EXPECT_EQ(session().siblingState(), 'S') << "the sibling was touched";
