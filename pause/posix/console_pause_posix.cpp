@@ -151,6 +151,9 @@ class Prompt {
 
   [[nodiscard]] bool pending() const { return !left_.empty(); }
 
+  // What has not been written yet.
+  [[nodiscard]] std::string_view left() const { return left_; }
+
   // Where the prompt goes: the own description, or standard output itself
   // where none could be opened, written only once it is ready.
   [[nodiscard]] int fd() const { return own_ >= 0 ? own_ : STDOUT_FILENO; }
@@ -197,7 +200,10 @@ void waitForOneByte() {
 // The wait on a terminal, from the first look at the terminal to the restore.
 class TerminalWait {
  public:
-  void run();
+  // Returns what of the prompt is still to be written once the wait is over:
+  // all or part of it where the program could not wait its turn in the
+  // background, and nothing otherwise.
+  std::string_view run();
 
  private:
   // Acts on a caught signal, with the settings put back first. Returns
@@ -224,32 +230,35 @@ class TerminalWait {
   std::optional<Clock::time_point> endAt_;
 };
 
-void TerminalWait::run() {
+std::string_view TerminalWait::run() {
   for (;;) {
     // Signals come first, even when the wait is over, so that one caught in
     // the last sleep still takes effect.
     if (const auto sig = signals_.takeCaught()) {
       if (actOn(*sig)) {
-        return;
+        return {};
       }
       continue;  // Continued: where the program now stands is looked at anew.
     }
     if (endAt_.has_value() && Clock::now() >= *endAt_) {
-      return;
+      return {};
     }
     // The terminal is switched before the prompt is written, so a key
     // pressed as soon as it shows is neither echoed nor held for a line. A
     // switch that turns out to have been made from the background is undone,
-    // and the program stops as a background reader then too.
+    // and the program stops as a background reader then too. Either way the
+    // input typed meanwhile is the shell's, and is left where it is.
     if (jobOn(STDIN_FILENO) == Job::kBackground || !switchTerminal()) {
-      mode_.restore();
+      mode_.undo();
       if (!signals_.stopAsBackgroundReader(STDIN_FILENO)) {
-        return;  // It cannot wait its turn, so it takes no input at all.
+        // It cannot wait its turn, so it takes no input at all; the prompt
+        // goes out as any background writer's output would.
+        return prompt_.left();
       }
       continue;
     }
     if (sleepAndTake()) {
-      return;
+      return {};
     }
   }
 }
@@ -328,7 +337,10 @@ void waitForKey() {
     // Whatever the standard stream still holds goes before the prompt, and
     // while no signal is held back, since this write may block.
     std::cout.flush();
-    TerminalWait().run();
+    // What is left of the prompt is written once every signal is back as
+    // found, so that a terminal with `tostop` stops the program by SIGTTOU,
+    // as it stops any writer in the background.
+    std::cout << TerminalWait().run();
   }
   std::cout << '\n' << std::flush;
 }

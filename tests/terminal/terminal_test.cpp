@@ -299,10 +299,12 @@ class TerminalTest : public testing::Test {
     };
   }
 
-  // Starts tree-demo on a fresh terminal, leaving any earlier one.
-  void start(const TerminalOptions& options = {}) {
+  // Starts tree-demo, or `path`, on a fresh terminal, leaving any earlier
+  // one.
+  void start(const TerminalOptions& options = {},
+             const std::string& path = TREE_DEMO_PATH) {
     session_.reset();
-    session_ = std::make_unique<TerminalSession>(TREE_DEMO_PATH, options);
+    session_ = std::make_unique<TerminalSession>(path, options);
     ASSERT_TRUE(session_->started());
   }
 
@@ -1377,6 +1379,97 @@ TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
     EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
     EXPECT_TRUE(sameSettings(session().settings(), before()));
     EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
+}
+
+// Stopped at the prompt in a way it cannot catch, a line typed at the shell,
+// then `bg`: the program puts the settings back and stops again as a
+// background reader, and every byte typed is still there for the shell.
+// `cat` in the same steps is the control.
+TEST_F(TerminalTest, ABackgroundContinueKeepsWhatWasTypedForTheShell) {
+  struct Case {
+    std::string label;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"tree-demo", TREE_DEMO_PATH},
+      {"cat, the control", "/bin/cat"},
+  };
+  const std::string typed = "ls\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.path == TREE_DEMO_PATH) {
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(start({}, c.path));
+      ASSERT_TRUE(Deadline(kLimit).until([&] { return session().asleep(); }));
+    }
+    session().signal(SIGSTOP);
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGSTOP));
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return !session().inForeground(); }));
+    session().type(typed);
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return session().unreadInput() == typed.size(); }));
+
+    ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
+}
+
+// The shell takes the terminal with no signal to the program, as one does
+// when a job it thinks has ended still runs, and a line is typed: the
+// program puts the settings back as it found them, leaves the line for the
+// shell, and stops as a background reader rather than ending.
+TEST_F(TerminalTest, ATerminalTakenWithoutASignalIsLeftToTheNewForeground) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().takeTerminal();
+  ASSERT_TRUE(
+      Deadline(kLimit).until([&] { return !session().inForeground(); }));
+  const std::string typed = "echo typed\n";
+  session().type(typed);
+
+  ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTTIN));
+  EXPECT_TRUE(sameSettings(session().settings(), before()));
+  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  killAsAShellDoes()(session());
+  EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+}
+
+// Where the system refuses the background read instead of stopping the
+// program, it writes the prompt and the newline as any background writer
+// would, the bytes of every run, and ends with status 0, having taken no
+// input and changed no setting.
+TEST_F(TerminalTest, ARefusedBackgroundReadStillWritesThePrompt) {
+  struct Case {
+    std::string label;
+    TerminalOptions options;
+  };
+  const std::string typed = "for the shell\n";
+  TerminalOptions ignored;
+  ignored.background = true;
+  ignored.ignoreTerminalStops = true;
+  TerminalOptions blocked;
+  blocked.background = true;
+  blocked.blockedSignals = {SIGTTIN};
+  TerminalOptions orphaned;
+  orphaned.orphaned = true;
+  const std::vector<Case> cases = {
+      {"SIGTTIN ignored", ignored},
+      {"SIGTTIN blocked", blocked},
+      {"an orphaned process group", orphaned},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TerminalOptions options = c.options;
+    options.typedBeforeStart = typed;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(screen(), asShown(typed + goldenOutput()));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "input was taken";
   }
 }
 
