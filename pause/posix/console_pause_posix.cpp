@@ -2,6 +2,7 @@
 #include "pause/console_pause.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -112,6 +113,15 @@ Wake sleepUntil(const sigset_t& mask, int in, int out,
 // while the shell, which shares standard output's description, never sees
 // its flags change. -1 if it cannot be opened.
 int openOwnOutput() {
+#ifdef TIOCGPTN
+  // The terminal's own end of a pseudo-terminal (its master) opened anew,
+  // by /proc or by name, is the multiplexer, which makes another terminal:
+  // the prompt would go there, unseen.
+  unsigned int number = 0;
+  if (::ioctl(STDOUT_FILENO, TIOCGPTN, &number) == 0) {
+    return -1;
+  }
+#endif
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open("/proc/self/fd/1", kFlags);
   if (fd < 0) {

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -134,6 +135,21 @@ void addToEnvironment(const std::string& setting) {
   for (std::size_t i = 0; i < passed.size(); ++i) {
     ::dup2(passed[i], static_cast<int>(3 + i));
   }
+  if (options.fillDescriptors) {
+    constexpr int kLast = 1023;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur <= kLast + 1) {
+      files.rlim_cur = std::min<rlim_t>(files.rlim_max, kLast + 16);
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = static_cast<int>(3 + passed.size()); fd <= kLast; ++fd) {
+      if (fd != null) {
+        ::dup2(null, fd);
+      }
+    }
+  }
   const auto stops = options.ignoreTerminalStops ? SIG_IGN : SIG_DFL;
   std::signal(SIGTTOU, options.ignoreTerminalOutputStop ? SIG_IGN : stops);
   std::signal(SIGTTIN, stops);
@@ -249,6 +265,18 @@ pid_t startSibling(pid_t program) {
   return sibling;
 }
 
+// Closes every descriptor from 3 up that is not in `kept`.
+void closeAllBut(const std::vector<int>& kept) {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  const int most = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 16));
+  for (int fd = 3; fd < most; ++fd) {
+    if (std::find(kept.begin(), kept.end(), fd) == kept.end()) {
+      ::close(fd);
+    }
+  }
+}
+
 // Waits for `child` to end, if there is one: the sibling lives on until the
 // test has seen it and ends it.
 void reap(pid_t child) {
@@ -268,6 +296,13 @@ void reap(pid_t child) {
   if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) {
     ::_exit(126);
   }
+  // The shell is the test forked, with all of its descriptors: it keeps only
+  // those it and the program need, so that a test that closes one of its
+  // own, as a hangup of another terminal, closes it for good.
+  std::vector<int> kept = {slave, reports, commands, options.inputFd,
+                           options.outputFd};
+  kept.insert(kept.end(), options.passedFds.begin(), options.passedFds.end());
+  closeAllBut(kept);
   // The shell stays able to use the terminal while the job has it, and
   // outlives a hangup of it, so that it still reports what the program does.
   std::signal(SIGTTOU, SIG_IGN);

@@ -50,6 +50,10 @@ struct TerminalOptions {
   int outputFd = -1;
   // Descriptors of the test's that the program gets as 3, 4, and so on.
   std::vector<int> passedFds;
+  // Every descriptor from 3 to 1023 not passed is left open too (/dev/null),
+  // with room for more, so that the next the program opens is 1024, the
+  // first past what the sleep (pselect) can watch.
+  bool fillDescriptors = false;
   // The shell starts the program with SIGINT ignored, as `nohup` or a shell
   // script's background job would.
   bool ignoreInterrupt = false;

@@ -190,6 +190,56 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A second pseudo-terminal, apart from the session's and nobody's controlling
+// terminal: its own end (the master) and the end a program uses.
+class OtherTerminal {
+ public:
+  OtherTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* name =
+        master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0
+            ? nullptr
+            : ::ptsname(master_);
+    slave_ = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  OtherTerminal(const OtherTerminal&) = delete;
+  OtherTerminal& operator=(const OtherTerminal&) = delete;
+  OtherTerminal(OtherTerminal&&) = delete;
+  OtherTerminal& operator=(OtherTerminal&&) = delete;
+  ~OtherTerminal() {
+    closeSlave();
+    if (master_ >= 0) {
+      ::close(master_);
+    }
+  }
+
+  [[nodiscard]] bool opened() const { return master_ >= 0 && slave_ >= 0; }
+  [[nodiscard]] int master() const { return master_; }
+  [[nodiscard]] int slave() const { return slave_; }
+
+  // No echo and no processing of what passes, so that the bytes a program
+  // writes to the master arrive as they are, and none comes back to it.
+  [[nodiscard]] bool makeRaw() const {
+    termios raw{};
+    if (::tcgetattr(slave_, &raw) != 0) {
+      return false;
+    }
+    ::cfmakeraw(&raw);
+    return ::tcsetattr(slave_, TCSANOW, &raw) == 0;
+  }
+
+  void closeSlave() {
+    if (slave_ >= 0) {
+      ::close(slave_);
+      slave_ = -1;
+    }
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
 // Options under which the sanitizers install no signal handlers of their own:
 // the program must meet every signal with the system's default action, or
 // the wait's, as it does in a build without them.
@@ -1471,6 +1521,107 @@ TEST_F(TerminalTest, ARefusedBackgroundReadStillWritesThePrompt) {
     EXPECT_TRUE(sameSettings(session().settings(), before()));
     EXPECT_EQ(session().unreadInput(), typed.size()) << "input was taken";
   }
+}
+
+// Standard input and output on a terminal's own end (the master side of a
+// pseudo-terminal), whose other end is nobody's controlling terminal: there
+// is no job control to respect, a key ends the run, and a read that fails
+// with EIO, as one does once the other end has closed, ends it at once.
+// Neither spins.
+TEST_F(TerminalTest, OnATerminalsOwnEndAKeyOrAFailedReadEndsTheRun) {
+  struct Case {
+    std::string label;
+    bool key;  // Otherwise the other end closes.
+  };
+  const std::vector<Case> cases = {
+      {"a key", true},
+      {"the other end closed: EIO", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    OtherTerminal other;
+    ASSERT_TRUE(other.opened()) << std::strerror(errno);
+    ASSERT_TRUE(other.makeRaw());
+    TerminalOptions options;
+    options.inputFd = other.master();
+    options.outputFd = other.master();
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    std::string written;
+    ASSERT_TRUE(readUntil(other.slave(), written, goldenPrompt())) << written;
+    expectWaiting();
+
+    if (c.key) {
+      ASSERT_EQ(::write(other.slave(), "x", 1), 1);
+      EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+      EXPECT_TRUE(readUntil(other.slave(), written, goldenOutput()));
+      EXPECT_EQ(written, goldenOutput());
+    } else {
+      other.closeSlave();
+      const std::optional<int> status = session().waitForExit(kLimit);
+      EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+    }
+  }
+}
+
+// The program's own description of the terminal cannot be opened, and
+// standard input and standard output are different terminals: the prompt
+// goes to standard output's terminal, as the listing did, and a key on
+// standard input's ends the wait.
+TEST_F(TerminalTest, WithoutItsOwnDescriptionThePromptGoesToStandardOutput) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  OtherTerminal output;
+  ASSERT_TRUE(output.opened()) << std::strerror(errno);
+  Probe probe("no-own-output");
+  TerminalOptions options;
+  options.outputFd = output.slave();
+  ASSERT_NO_FATAL_FAILURE(start(probe.options(options)));
+  const std::string shown = asShown(goldenOutput());
+  std::string written;
+  ASSERT_TRUE(
+      readUntil(output.master(), written, shown.substr(0, shown.size() - 2)))
+      << written;
+  EXPECT_TRUE(singleKeyMode(session().settings()));
+  expectWaiting();
+
+  session().type("x");
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+  EXPECT_TRUE(readUntil(output.master(), written, shown));
+  EXPECT_EQ(written, shown);
+  EXPECT_EQ(screen().find(goldenPrompt()), std::string::npos) << screen();
+  expectRestored();
+}
+
+// A parent that leaves every descriptor from 3 to 1023 open: the program's
+// own description of the terminal would be 1024, past what its sleep can
+// watch, so the prompt goes by standard output; it shows, and a key ends the
+// run. A bound that is off by one shows in a build with the sanitizers or
+// with _FORTIFY_SOURCE, which stop the program there.
+TEST_F(TerminalTest, WithDescriptorsUpTo1023OpenThePromptShowsAndAKeyEndsIt) {
+  TerminalOptions options;
+  options.fillDescriptors = true;
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+  session().type("x");
+  expectEndedByAKey();
+}
+
+// A signal caught in the drain's last sleep, just as its deadline passes,
+// still ends the program by that signal: the probe slows that sleep so that
+// the signal always comes then.
+TEST_F(TerminalTest, ASignalCaughtAsTheDrainEndsStillEndsTheProgram) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  Probe probe("slow-drain");
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+  session().type("x");
+  ASSERT_TRUE(probe.awaitNotice('d')) << "the drain never slept";
+  session().signal(SIGTERM);
+  ASSERT_TRUE(
+      Deadline(kLimit).until([&] { return session().pending(SIGTERM); }));
+  probe.goAhead();
+  expectKilledBy(SIGTERM);
 }
 
 // A stop and a `bg` that land between the wait's look at where it stands and
