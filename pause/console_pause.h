@@ -104,7 +104,13 @@
 //     than the prompt never holds back the keys and signals that end the
 //     program, and the prompt shows once and whole when the output flows
 //     again. Standard output's own description, which the shell shares, is
-//     never made non-blocking. Keys typed meanwhile, or before the prompt
+//     never made non-blocking. Where no description of its own can be had,
+//     the prompt goes to standard output itself, once the sleep says it
+//     takes more: the terminal cannot be opened anew, the new description
+//     would be past what the sleep can watch (a parent that left descriptors
+//     up to 1023 open), or standard output is the terminal's own end of a
+//     pseudo-terminal (its master), which opened anew makes another
+//     terminal. Keys typed meanwhile, or before the prompt
 //     showed at all, stay queued: the first of them is the key. A prompt
 //     that cannot be written fails the run, and the wait goes on.
 //
