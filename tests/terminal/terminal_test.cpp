@@ -48,6 +48,8 @@ constexpr auto kLimit = 20s;
 // (console_pause.h).
 constexpr auto kQuietTime = 150ms;
 
+using Clock = std::chrono::steady_clock;
+
 std::string describe(int status) {
   if (WIFEXITED(status)) {
     return "exited with " + std::to_string(WEXITSTATUS(status));
@@ -399,6 +401,17 @@ class TerminalTest : public testing::Test {
     expectWaiting();
   }
 
+  // Types `keys` and returns whether they came within the quiet time of
+  // the keys typed at `typedAt`, which it then moves on: only then is the
+  // drain surely still running for them. A busy machine can hold the test
+  // back longer, and the wait may then rightly have ended.
+  bool typeInTime(std::string_view keys, Clock::time_point& typedAt) {
+    const Clock::time_point previous = typedAt;
+    typedAt = Clock::now();
+    session().type(keys);
+    return Clock::now() - previous < kQuietTime;
+  }
+
   // Stopped by `sig`, with the settings as found.
   void expectStoppedBy(int sig) {
     ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), sig));
@@ -554,7 +567,6 @@ TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
        {"x", "ab", "cd", "ef", "gh", "ij", "kl"},
        100ms},
   };
-  using Clock = std::chrono::steady_clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Deadline tries(3 * kLimit);
@@ -562,29 +574,24 @@ TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
       ASSERT_FALSE(tries.passed()) << "no run typed its bursts in time";
       ASSERT_NO_FATAL_FAILURE(startAtPrompt());
       inTime = true;
-      Clock::time_point typedAt;
-      // The program read the last burst after it was typed, so a wait that
-      // has not been as long as the quiet time since then is still draining.
-      const auto late = [&typedAt] {
-        return Clock::now() - typedAt >= kQuietTime;
-      };
+      Clock::time_point typedAt = Clock::now();
       for (std::size_t i = 0; i < c.bursts.size() && inTime; ++i) {
         if (i > 0) {
           ASSERT_TRUE(Deadline(kLimit).until(
               [&] { return session().unreadInput() == 0; }));
           std::this_thread::sleep_for(c.gap);
           const std::optional<int> change = session().waitForChange(0ms);
-          if (late()) {
+          // The program read the last burst after it was typed, so a wait
+          // that has not been as long as the quiet time since then is still
+          // draining.
+          if (Clock::now() - typedAt >= kQuietTime) {
             inTime = false;
             break;
           }
           ASSERT_FALSE(change.has_value()) << "the wait ended before burst "
                                            << i << ": " << describe(change);
         }
-        const auto previous = typedAt;
-        typedAt = Clock::now();
-        session().type(c.bursts[i]);
-        inTime = i == 0 || Clock::now() - previous < kQuietTime;
+        inTime = typeInTime(c.bursts[i], typedAt) || i == 0;
       }
       if (inTime) {
         expectEndedByAKey();
@@ -600,27 +607,42 @@ TEST_F(TerminalTest, TheWaitEndsSoonAfterTheKeyEvenWhileInputKeepsComing) {
   {
     SCOPED_TRACE("a single key");
     ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-    const auto typed = std::chrono::steady_clock::now();
+    const auto typed = Clock::now();
     session().type("x");
     EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - typed, 700ms);
+    // Halfway between the quiet time and the longest drain: the most room
+    // a busy machine can be given and still tell the two apart.
+    EXPECT_LT(Clock::now() - typed, 700ms);
     expectRestored();
   }
   {
     SCOPED_TRACE("a key held down: a byte every 30 ms for 3 s");
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-    const auto pressed = std::chrono::steady_clock::now();
-    std::optional<int> status;
-    while (!status.has_value() &&
-           std::chrono::steady_clock::now() - pressed < 3s) {
-      session().type("x");
-      status = session().waitForChange(30ms);
+    const Deadline tries(3 * kLimit);
+    for (bool inTime = false; !inTime;) {
+      ASSERT_FALSE(tries.passed()) << "no run typed its bytes in time";
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+      const auto pressed = Clock::now();
+      Clock::time_point typedAt = pressed;
+      std::optional<int> status;
+      inTime = true;
+      while (inTime && !status.has_value() && Clock::now() - pressed < 3s) {
+        inTime = typeInTime("x", typedAt);
+        status = session().waitForChange(30ms);
+      }
+      // A byte later than the quiet time after the one before, or an end
+      // seen that late after the last byte, may rightly have ended the wait
+      // by the quiet time: the run shows nothing then.
+      inTime = inTime &&
+               (!status.has_value() || Clock::now() - typedAt < kQuietTime);
+      if (!inTime) {
+        continue;
+      }
+      const auto held = Clock::now() - pressed;
+      EXPECT_TRUE(exitedWith(status, 0)) << "still waiting after the key was "
+                                            "held for 3 s";
+      EXPECT_GE(held, 900ms) << "ended before a second was up";
+      EXPECT_TRUE(sameSettings(session().settings(), before()));
     }
-    const auto held = std::chrono::steady_clock::now() - pressed;
-    EXPECT_TRUE(exitedWith(status, 0)) << "still waiting after the key was "
-                                          "held for 3 s";
-    EXPECT_GE(held, 900ms) << "ended before a second was up";
-    EXPECT_TRUE(sameSettings(session().settings(), before()));
   }
 }
 
@@ -1652,17 +1674,30 @@ TEST_F(TerminalTest, ASwitchThatLandsInTheBackgroundIsUndone) {
 // does before the key: a key held down for 600 ms costs the program a few
 // milliseconds of processor time, not the whole time. The bound is generous.
 TEST_F(TerminalTest, TheDrainSleeps) {
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-  session().type("x");
-  const auto used = session().cpuTime();
-  const Deadline held(600ms);
-  while (!held.passed()) {
-    const std::optional<int> change = session().waitForChange(30ms);
-    ASSERT_FALSE(change.has_value()) << describe(change);
+  const Deadline tries(3 * kLimit);
+  for (bool inTime = false; !inTime;) {
+    ASSERT_FALSE(tries.passed()) << "no run typed its bytes in time";
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    Clock::time_point typedAt = Clock::now();
     session().type("x");
+    const auto used = session().cpuTime();
+    const Deadline held(600ms);
+    inTime = true;
+    while (inTime && !held.passed()) {
+      const std::optional<int> change = session().waitForChange(30ms);
+      // The wait may rightly have ended if the test was held back past the
+      // quiet time: that run shows nothing.
+      inTime = Clock::now() - typedAt < kQuietTime;
+      if (inTime) {
+        ASSERT_FALSE(change.has_value()) << describe(change);
+        inTime = typeInTime("x", typedAt);
+      }
+    }
+    if (inTime) {
+      EXPECT_LT(session().cpuTime() - used, 200ms) << "spinning in the drain?";
+      expectEndedByAKey();
+    }
   }
-  EXPECT_LT(session().cpuTime() - used, 200ms) << "spinning in the drain?";
-  expectEndedByAKey();
 }
 
 // A terminal that is not the controlling one, whose other end goes away:
