@@ -141,10 +141,14 @@ int tcsetattr(int fd, int actions, const termios* settings) {
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
   if ((flags & O_CREAT) != 0) {
+    // The argument list is an array on some systems; these macros are the
+    // one way to read it.
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
     std::va_list rest;
     va_start(rest, flags);
     mode = va_arg(rest, mode_t);
     va_end(rest);
+    // NOLINTEND(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
   }
   const std::string_view name = path;
   if (probing("no-own-output") && (flags & O_WRONLY) != 0 &&

@@ -81,17 +81,16 @@ std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
 // Writes every byte, or stops at the first error: a test that types into a
 // terminal the program no longer reads sees the failure in what follows.
 void writeAll(int fd, const void* data, std::size_t size) {
-  const auto* next = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd, next, size);
+  std::string_view left(static_cast<const char*>(data), size);
+  while (!left.empty()) {
+    const ssize_t written = ::write(fd, left.data(), left.size());
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
       return;
     }
-    next += written;
-    size -= static_cast<std::size_t>(written);
+    left.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 

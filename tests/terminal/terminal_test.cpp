@@ -196,14 +196,9 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 // terminal: its own end (the master) and the end a program uses.
 class OtherTerminal {
  public:
-  OtherTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const char* name =
-        master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0
-            ? nullptr
-            : ::ptsname(master_);
-    slave_ = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
+  OtherTerminal()
+      : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)),
+        slave_(openSlave(master_)) {}
   OtherTerminal(const OtherTerminal&) = delete;
   OtherTerminal& operator=(const OtherTerminal&) = delete;
   OtherTerminal(OtherTerminal&&) = delete;
@@ -238,8 +233,16 @@ class OtherTerminal {
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  static int openSlave(int master) {
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+      return -1;
+    }
+    const char* name = ::ptsname(master);
+    return name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+
+  int master_;
+  int slave_;
 };
 
 // Options under which the sanitizers install no signal handlers of their own:
