@@ -1457,30 +1457,35 @@ TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
   }
 }
 
-// Stopped at the prompt in a way it cannot catch, a line typed at the shell,
-// then `bg`: the program puts the settings back and stops again as a
-// background reader, and every byte typed is still there for the shell.
-// `cat` in the same steps is the control.
+// Stopped at the prompt, a line typed at the shell, then `bg`: the program
+// puts the settings back and stops again as a background reader, and every
+// byte typed is still there for the shell. `cat` in the same steps is the
+// control.
 TEST_F(TerminalTest, ABackgroundContinueKeepsWhatWasTypedForTheShell) {
   struct Case {
     std::string label;
     std::string path;
+    SignalCase stop;
   };
+  const SignalCase stopSignal{"SIGSTOP", send(SIGSTOP), SIGSTOP};
+  const SignalCase suspendKey{"the suspend key", typeKey(VSUSP), SIGTSTP};
   const std::vector<Case> cases = {
-      {"tree-demo", TREE_DEMO_PATH},
-      {"cat, the control", "/bin/cat"},
+      {"tree-demo", TREE_DEMO_PATH, stopSignal},
+      {"tree-demo", TREE_DEMO_PATH, suspendKey},
+      {"cat, the control", "/bin/cat", stopSignal},
+      {"cat, the control", "/bin/cat", suspendKey},
   };
   const std::string typed = "ls\n";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+    SCOPED_TRACE(c.label + ", " + c.stop.label);
     if (c.path == TREE_DEMO_PATH) {
       ASSERT_NO_FATAL_FAILURE(startAtPrompt());
     } else {
       ASSERT_NO_FATAL_FAILURE(start({}, c.path));
       ASSERT_TRUE(Deadline(kLimit).until([&] { return session().asleep(); }));
     }
-    session().signal(SIGSTOP);
-    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGSTOP));
+    c.stop.act(session());
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.stop.signal));
     ASSERT_TRUE(
         Deadline(kLimit).until([&] { return !session().inForeground(); }));
     session().type(typed);
