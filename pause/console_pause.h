@@ -57,22 +57,36 @@
 //     these the terminal stays in single-key mode.
 //
 //   * Job control. The terminal is switched only while the program is its
-//     foreground job. Started or continued in the background, the program
-//     puts the settings back and reads nothing from the terminal with the
-//     dispositions and the mask it found, so that the system itself decides,
-//     in one step, whether it reads from the background, and stops its whole
-//     job (SIGTTIN) as it stops any background reader: a `fg` racing that
-//     stop cannot leave it stopped in the foreground. No signal is held back
-//     meanwhile, so `kill %1`, `kill -HUP %1` and `timeout` end it at once.
-//     Continued, it looks again at where it stands, whether or not SIGCONT
-//     reached it; brought to the foreground (`fg`), it saves the settings in
-//     force then and switches; should a stop and a `bg` land between its
-//     look and its switch, it undoes the switch at once, leaving what has
-//     been typed for the shell. Where the system refuses that read instead
-//     (SIGTTIN ignored or blocked, an orphaned process group), it leaves the
-//     terminal alone, takes no input, and the wait ends. A terminal that is
-//     not the program's controlling terminal (after `setsid`) has no job
-//     control to respect: there the wait goes on as in the foreground.
+//     foreground job. Whenever it finds itself elsewhere, started or
+//     continued in the background, or with the terminal taken by another
+//     group, the program puts the settings back, leaving every byte typed
+//     meanwhile unread, since it is the foreground's, and reads nothing from
+//     the terminal with the dispositions and the mask it found, so that the
+//     system itself decides, in one step, whether it reads from the
+//     background, and stops its whole job (SIGTTIN) as it stops any
+//     background reader: a `fg` racing that stop cannot leave it stopped in
+//     the foreground. No signal is held back meanwhile, so `kill %1`,
+//     `kill -HUP %1` and `timeout` end it at once. It learns where it stands
+//     from a continue, from a look of its own before it switches, and from a
+//     read that the system refuses because another group has the terminal.
+//     Continued, it looks again, whether or not SIGCONT reached it; brought
+//     to the foreground (`fg`), it saves the settings in force then and
+//     switches; should a stop and a `bg` land between its look and its
+//     switch, it undoes the switch at once. Where the system refuses the
+//     background read instead (SIGTTIN ignored or blocked, an orphaned
+//     process group), the program cannot wait its turn: it takes no input
+//     and touches no setting, writes what is left of the prompt, and then
+//     the newline, to standard output as any background writer would (a
+//     terminal with `tostop` stops it by SIGTTOU, as it stops any writer),
+//     and the wait ends, so that the bytes are those of every run. A group
+//     that loses the terminal with no signal (a shell that takes it back from
+//     a job it takes for ended) learns of it only at its next look, when
+//     input, a signal or a continue wakes it; until then the terminal keeps
+//     the single-key settings, and a shell that adopts the terminal's
+//     settings when a job ends keeps them until the program has put them
+//     back. A terminal that is not the program's controlling terminal (after
+//     `setsid`) has no job control to respect: there the wait goes on as in
+//     the foreground.
 //
 //   * Single-key mode. No line editing and no echo, so any one key ends the
 //     wait with no Enter needed and nothing shown. It is entered before the
@@ -90,7 +104,13 @@
 //     than the prompt never holds back the keys and signals that end the
 //     program, and the prompt shows once and whole when the output flows
 //     again. Standard output's own description, which the shell shares, is
-//     never made non-blocking. Keys typed meanwhile, or before the prompt
+//     never made non-blocking. Where no description of its own can be had,
+//     the prompt goes to standard output itself, once the sleep says it
+//     takes more: the terminal cannot be opened anew, the new description
+//     would be past what the sleep can watch (a parent that left descriptors
+//     up to 1023 open), or standard output is the terminal's own end of a
+//     pseudo-terminal (its master), which opened anew makes another
+//     terminal. Keys typed meanwhile, or before the prompt
 //     showed at all, stay queued: the first of them is the key. A prompt
 //     that cannot be written fails the run, and the wait goes on.
 //
@@ -102,13 +122,17 @@
 //
 //   * The restore. The settings go back at once, without waiting for output
 //     to drain, so a stopped terminal cannot hold a signal that is ending the
-//     program; input still pending then is discarded, so none of it reaches
-//     the shell. A signal that comes after the wait's last look still ends
-//     the program, once the settings are back.
+//     program. Input still pending then is discarded, so none of what
+//     followed the key reaches the shell, but only while the program is
+//     still the terminal's foreground job (or the terminal has none): once
+//     another group has the terminal, its input is left alone. A signal that
+//     comes after the wait's last look still ends the program, once the
+//     settings are back.
 //
 // Either way, a non-blocking standard input is waited on without spinning and
 // its flags are left as they were, and finally one newline is written and
-// flushed, with every signal back as found.
+// flushed, with every signal back as found: every run writes the prompt and
+// the newline, or fails with the message that says it could not.
 
 #ifndef PAUSE_CONSOLE_PAUSE_H_
 #define PAUSE_CONSOLE_PAUSE_H_

@@ -2,6 +2,7 @@
 #include "pause/console_pause.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -112,6 +113,15 @@ Wake sleepUntil(const sigset_t& mask, int in, int out,
 // while the shell, which shares standard output's description, never sees
 // its flags change. -1 if it cannot be opened.
 int openOwnOutput() {
+#ifdef TIOCGPTN
+  // The terminal's own end of a pseudo-terminal (its master) opened anew,
+  // by /proc or by name, is the multiplexer, which makes another terminal:
+  // the prompt would go there, unseen.
+  unsigned int number = 0;
+  if (::ioctl(STDOUT_FILENO, TIOCGPTN, &number) == 0) {
+    return -1;
+  }
+#endif
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open("/proc/self/fd/1", kFlags);
   if (fd < 0) {
@@ -150,6 +160,9 @@ class Prompt {
   }
 
   [[nodiscard]] bool pending() const { return !left_.empty(); }
+
+  // What has not been written yet.
+  [[nodiscard]] std::string_view left() const { return left_; }
 
   // Where the prompt goes: the own description, or standard output itself
   // where none could be opened, written only once it is ready.
@@ -197,7 +210,10 @@ void waitForOneByte() {
 // The wait on a terminal, from the first look at the terminal to the restore.
 class TerminalWait {
  public:
-  void run();
+  // Returns what of the prompt is still to be written once the wait is over:
+  // all or part of it where the program could not wait its turn in the
+  // background, and nothing otherwise.
+  std::string_view run();
 
  private:
   // Acts on a caught signal, with the settings put back first. Returns
@@ -224,32 +240,35 @@ class TerminalWait {
   std::optional<Clock::time_point> endAt_;
 };
 
-void TerminalWait::run() {
+std::string_view TerminalWait::run() {
   for (;;) {
     // Signals come first, even when the wait is over, so that one caught in
     // the last sleep still takes effect.
     if (const auto sig = signals_.takeCaught()) {
       if (actOn(*sig)) {
-        return;
+        return {};
       }
       continue;  // Continued: where the program now stands is looked at anew.
     }
     if (endAt_.has_value() && Clock::now() >= *endAt_) {
-      return;
+      return {};
     }
     // The terminal is switched before the prompt is written, so a key
     // pressed as soon as it shows is neither echoed nor held for a line. A
     // switch that turns out to have been made from the background is undone,
-    // and the program stops as a background reader then too.
+    // and the program stops as a background reader then too. Either way the
+    // input typed meanwhile is the shell's, and is left where it is.
     if (jobOn(STDIN_FILENO) == Job::kBackground || !switchTerminal()) {
-      mode_.restore();
+      mode_.undo();
       if (!signals_.stopAsBackgroundReader(STDIN_FILENO)) {
-        return;  // It cannot wait its turn, so it takes no input at all.
+        // It cannot wait its turn, so it takes no input at all; the prompt
+        // goes out as any background writer's output would.
+        return prompt_.left();
       }
       continue;
     }
     if (sleepAndTake()) {
-      return;
+      return {};
     }
   }
 }
@@ -328,7 +347,10 @@ void waitForKey() {
     // Whatever the standard stream still holds goes before the prompt, and
     // while no signal is held back, since this write may block.
     std::cout.flush();
-    TerminalWait().run();
+    // What is left of the prompt is written once every signal is back as
+    // found, so that a terminal with `tostop` stops the program by SIGTTOU,
+    // as it stops any writer in the background.
+    std::cout << TerminalWait().run();
   }
   std::cout << '\n' << std::flush;
 }

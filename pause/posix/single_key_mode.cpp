@@ -2,6 +2,7 @@
 #include "pause/posix/single_key_mode.h"
 
 #include <termios.h>
+#include <unistd.h>
 
 namespace console_pause {
 
@@ -28,9 +29,14 @@ void SingleKeyMode::restore() {
     // At once, not after the output has drained (TCSADRAIN, TCSAFLUSH): a
     // terminal whose output is stopped would hold the restore, and with it
     // the signal that is on its way to end the program. Input that came
-    // before the flush is discarded all the same.
+    // before the flush is discarded all the same, but only while the program
+    // is the terminal's foreground job: once another group has the terminal,
+    // what is typed is that group's.
     static_cast<void>(::tcsetattr(fd_, TCSANOW, &saved_));
-    static_cast<void>(::tcflush(fd_, TCIFLUSH));
+    const pid_t foreground = ::tcgetpgrp(fd_);
+    if (foreground <= 0 || foreground == ::getpgrp()) {
+      static_cast<void>(::tcflush(fd_, TCIFLUSH));
+    }
     active_ = false;
   }
 }

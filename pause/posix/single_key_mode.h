@@ -36,13 +36,14 @@ class SingleKeyMode {
   void enter();
 
   // Puts the saved settings back without waiting for the output to drain,
-  // then discards input that has not been read, so that none of it is left
-  // for the shell.
+  // then, if the program is still the terminal's foreground job (or the
+  // terminal has none), discards input that has not been read, so that none
+  // of what followed the key is left for the shell.
   void restore();
 
-  // Undoes a switch just made, leaving the input where it is: for a switch
-  // that turns out to have been made from the background, when what has been
-  // typed since is the shell's.
+  // Puts the saved settings back and leaves the input where it is: for a
+  // program that is not, or no longer, the terminal's foreground job, whose
+  // pending input is the shell's.
   void undo();
 
   [[nodiscard]] bool active() const { return active_; }

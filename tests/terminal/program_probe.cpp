@@ -21,8 +21,17 @@
 //   exit          At exit, after the wait, sends 's' if no signal has a
 //                 handler and none is blocked, as the test starts the
 //                 program, and 'd' otherwise.
+//   no-own-output An open of the terminal anew, by /proc or by its name,
+//                 fails with EACCES, as a terminal that only root may open
+//                 makes it.
+//   slow-drain    The first sleep with a time limit (the drain after the
+//                 key) sends 'd' and waits for the go-ahead, then sleeps out
+//                 its limit before it sleeps as asked: a signal sent meanwhile
+//                 is caught in that sleep just as its deadline passes.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/select.h>
 // struct sigaction is POSIX, declared here and not in <csignal>.
 #include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <termios.h>
@@ -30,9 +39,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 namespace {
@@ -123,6 +134,49 @@ int tcsetattr(int fd, int actions, const termios* settings) {
     awaitGoAhead();
   }
   return real(fd, actions, settings);
+}
+
+// The program opens the terminal anew only for writing, and never creates a
+// file, so the mode is read only where a file could be created.
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    // The argument list is an array on some systems; these macros are the
+    // one way to read it.
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
+    std::va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, mode_t);
+    va_end(rest);
+    // NOLINTEND(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
+  }
+  const std::string_view name = path;
+  if (probing("no-own-output") && (flags & O_WRONLY) != 0 &&
+      (name.starts_with("/proc/self/fd/") || name.starts_with("/dev/pts/"))) {
+    errno = EACCES;
+    return -1;
+  }
+  using Real = int (*)(const char*, int, ...);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "open"));
+  return real(path, flags, mode);
+}
+
+int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
+            const timespec* limit, const sigset_t* mask) {
+  using Real =
+      int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "pselect"));
+  if (probing("slow-drain") && limit != nullptr) {
+    ::unsetenv("TREE_TEST_PROBE");
+    notice('d');
+    awaitGoAhead();
+    timespec left = *limit;
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+  return real(count, readable, writable, failed, limit, mask);
 }
 
 ssize_t write(int fd, const void* data, std::size_t size) {

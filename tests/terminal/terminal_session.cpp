@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -80,16 +81,16 @@ std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
 // Writes every byte, or stops at the first error: a test that types into a
 // terminal the program no longer reads sees the failure in what follows.
 void writeAll(int fd, const void* data, std::size_t size) {
-  std::string_view rest(static_cast<const char*>(data), size);
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
+  std::string_view left(static_cast<const char*>(data), size);
+  while (!left.empty()) {
+    const ssize_t written = ::write(fd, left.data(), left.size());
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
       return;
     }
-    rest.remove_prefix(static_cast<std::size_t>(written));
+    left.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
@@ -133,6 +134,21 @@ void addToEnvironment(const std::string& setting) {
   for (std::size_t i = 0; i < passed.size(); ++i) {
     ::dup2(passed[i], static_cast<int>(3 + i));
   }
+  if (options.fillDescriptors) {
+    constexpr int kLast = 1023;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur <= kLast + 1) {
+      files.rlim_cur = std::min<rlim_t>(files.rlim_max, kLast + 16);
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = static_cast<int>(3 + passed.size()); fd <= kLast; ++fd) {
+      if (fd != null) {
+        ::dup2(null, fd);
+      }
+    }
+  }
   const auto stops = options.ignoreTerminalStops ? SIG_IGN : SIG_DFL;
   std::signal(SIGTTOU, options.ignoreTerminalOutputStop ? SIG_IGN : stops);
   std::signal(SIGTTIN, stops);
@@ -162,35 +178,102 @@ void addToEnvironment(const std::string& setting) {
   ::_exit(127);
 }
 
-// Carries out the test's next command to the shell, if one comes within a
-// few milliseconds: 'f' continues the job in the foreground, as `fg` does,
-// 'b' in the background, as `bg` does.
-void carryOutCommand(int commands, int slave, pid_t job) {
+// Carries out the test's next command to the shell, if one comes within
+// `waitMs` milliseconds (-1: however long it takes): 'f' continues the job in
+// the foreground, as `fg` does, 'b' in the background, as `bg` does, and 't'
+// gives the terminal to the shell's own group with no signal to the job.
+// Returns false once the test has closed its end: it is done with the job.
+bool carryOutCommand(int commands, int slave, pid_t job, int waitMs) {
   pollfd command{commands, POLLIN, 0};
   char what = 0;
-  if (::poll(&command, 1, 2) <= 0 || ::read(commands, &what, 1) != 1) {
-    return;
+  if (::poll(&command, 1, waitMs) <= 0) {
+    return true;
+  }
+  const ssize_t n = ::read(commands, &what, 1);
+  if (n <= 0) {
+    return n < 0 && errno == EINTR;
+  }
+  if (what == 't') {
+    ::tcsetpgrp(slave, ::getpgrp());
+    return true;
   }
   if (what == 'f') {
     ::tcsetpgrp(slave, job);
   }
   ::kill(-job, SIGCONT);
+  return true;
+}
+
+// The job's change of state as waitpid would report it (the Linux encoding),
+// from what waitid says.
+int waitStatusOf(const siginfo_t& info) {
+  constexpr int kContinued = 0xffff;
+  constexpr int kCoreDumped = 0x80;
+  switch (info.si_code) {
+    case CLD_EXITED:
+      return W_EXITCODE(info.si_status, 0);
+    case CLD_KILLED:
+      return W_EXITCODE(0, info.si_status);
+    case CLD_DUMPED:
+      return W_EXITCODE(0, info.si_status) | kCoreDumped;
+    case CLD_CONTINUED:
+      return kContinued;
+    default:
+      return W_STOPCODE(info.si_status);
+  }
+}
+
+// The program's next change of state, if one has come. A stop or a continue
+// is taken; an end is only looked at, so the program stays unreaped, and its
+// number its own, for as long as the test may signal it.
+std::optional<int> nextChange(pid_t program) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(program), &info,
+               WEXITED | WSTOPPED | WCONTINUED | WNOHANG | WNOWAIT) != 0 ||
+      info.si_pid != program) {
+    return std::nullopt;
+  }
+  if (info.si_code != CLD_EXITED && info.si_code != CLD_KILLED &&
+      info.si_code != CLD_DUMPED) {
+    // Without WEXITED this cannot reap, whatever has happened since the look.
+    info = {};
+    if (::waitid(P_PID, static_cast<id_t>(program), &info,
+                 WSTOPPED | WCONTINUED | WNOHANG) != 0 ||
+        info.si_pid != program) {
+      return std::nullopt;
+    }
+  }
+  return waitStatusOf(info);
 }
 
 // Starts a process that only sleeps, in the process group of `program`, as
-// the other member of a pipeline would be, and returns its pid.
+// the other member of a pipeline would be, or in a group of its own for -1,
+// and returns its pid.
 pid_t startSibling(pid_t program) {
   const pid_t sibling = ::fork();
+  const pid_t group = program > 0 ? program : 0;
   if (sibling == 0) {
-    ::setpgid(0, program);
+    ::setpgid(0, group);
     std::signal(SIGTTOU, SIG_DFL);
     for (;;) {
       ::pause();
     }
   }
   // Both sides set the group, as for the program.
-  ::setpgid(sibling, program);
+  ::setpgid(sibling, group == 0 ? sibling : group);
   return sibling;
+}
+
+// Closes every descriptor from 3 up that is not in `kept`.
+void closeAllBut(const std::vector<int>& kept) {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  const int most = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 16));
+  for (int fd = 3; fd < most; ++fd) {
+    if (std::find(kept.begin(), kept.end(), fd) == kept.end()) {
+      ::close(fd);
+    }
+  }
 }
 
 // Waits for `child` to end, if there is one: the sibling lives on until the
@@ -212,6 +295,13 @@ void reap(pid_t child) {
   if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) {
     ::_exit(126);
   }
+  // The shell is the test forked, with all of its descriptors: it keeps only
+  // those it and the program need, so that a test that closes one of its
+  // own, as a hangup of another terminal, closes it for good.
+  std::vector<int> kept = {slave, reports, commands, options.inputFd,
+                           options.outputFd};
+  kept.insert(kept.end(), options.passedFds.begin(), options.passedFds.end());
+  closeAllBut(kept);
   // The shell stays able to use the terminal while the job has it, and
   // outlives a hangup of it, so that it still reports what the program does.
   std::signal(SIGTTOU, SIG_IGN);
@@ -225,14 +315,20 @@ void reap(pid_t child) {
     ::_exit(126);
   }
   if (program == 0) {
-    if (!options.newSession) {
+    if (!options.newSession && !options.orphaned) {
       ::setpgid(0, 0);
     }
     ::close(go[1]);
     ::close(commands);
     execProgram(path, options, slave, go[0]);
   }
-  if (!options.newSession) {
+  pid_t holder = -1;
+  if (options.orphaned) {
+    // The shell's own group is orphaned, as its parent, the test, is in
+    // another session; the terminal goes to a group of the holder's own.
+    holder = startSibling(-1);
+    ::tcsetpgrp(slave, holder);
+  } else if (!options.newSession) {
     // Both sides set the group, as shells do, so neither order of running can
     // leave the program outside its group when the terminal is handed over.
     ::setpgid(program, program);
@@ -246,26 +342,31 @@ void reap(pid_t child) {
   ::close(go[1]);
   writeAll(reports, &program, sizeof program);
   writeAll(reports, &sibling, sizeof sibling);
-  for (;;) {
-    carryOutCommand(commands, slave, program);
-    int status = 0;
-    const pid_t changed =
-        ::waitpid(program, &status, WNOHANG | WUNTRACED | WCONTINUED);
-    if (changed < 0 && errno != EINTR) {
-      ::_exit(1);
-    }
-    if (changed != program) {
+  // Once the program has ended, the shell leaves it unreaped until the test
+  // is done with it: a signal the test sends then reaches the ended program,
+  // never another process that got its number.
+  bool ended = false;
+  while (carryOutCommand(commands, slave, program, ended ? -1 : 2)) {
+    if (ended) {
       continue;
     }
-    if (WIFSTOPPED(status)) {
+    const std::optional<int> status = nextChange(program);
+    if (!status.has_value()) {
+      continue;
+    }
+    if (WIFSTOPPED(*status)) {
       ::tcsetpgrp(slave, ::getpgrp());
     }
-    writeAll(reports, &status, sizeof status);
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      reap(sibling);
-      ::_exit(0);
-    }
+    writeAll(reports, &*status, sizeof *status);
+    ended = WIFEXITED(*status) || WIFSIGNALED(*status);
   }
+  reap(program);
+  reap(sibling);
+  if (holder > 0) {
+    ::kill(holder, SIGKILL);
+    reap(holder);
+  }
+  ::_exit(0);
 }
 
 }  // namespace
@@ -276,9 +377,14 @@ TerminalSession::TerminalSession(const std::string& path,
     ADD_FAILURE() << "cannot open a pseudo-terminal: " << std::strerror(errno);
     return;
   }
-  if (options.interruptKeyDisabled) {
+  if (options.interruptKeyDisabled || options.stopBackgroundOutput) {
     termios current = settings();
-    current.c_cc[VINTR] = _POSIX_VDISABLE;
+    if (options.interruptKeyDisabled) {
+      current.c_cc[VINTR] = _POSIX_VDISABLE;
+    }
+    if (options.stopBackgroundOutput) {
+      current.c_lflag |= TOSTOP;
+    }
     EXPECT_EQ(::tcsetattr(slave_, TCSANOW, &current), 0);
   }
   initial_ = settings();
@@ -347,12 +453,15 @@ TerminalSession::~TerminalSession() {
     int status = 0;
     ::waitpid(writer_, &status, 0);
   }
+  // The shell reaps the program once the test has closed its commands.
+  if (commands_ >= 0) {
+    ::close(commands_);
+  }
   if (shell_ > 0) {
     int status = 0;
     ::waitpid(shell_, &status, 0);
   }
-  for (const int fd :
-       {master_, slave_, nonBlockingInput_, reports_, commands_}) {
+  for (const int fd : {master_, slave_, nonBlockingInput_, reports_}) {
     if (fd >= 0) {
       ::close(fd);
     }
@@ -404,6 +513,8 @@ void TerminalSession::foreground() const { command('f'); }
 
 void TerminalSession::background() const { command('b'); }
 
+void TerminalSession::takeTerminal() const { command('t'); }
+
 std::optional<int> TerminalSession::waitForChange(
     std::chrono::milliseconds limit) {
   const Deadline deadline(limit);
@@ -454,6 +565,13 @@ void TerminalSession::startBlockedWriter() {
       << "the other writer was not held";
 }
 
+bool TerminalSession::inForeground() const {
+  // Asked on the terminal's own end, which needs no session of the test's.
+  pid_t group = 0;
+  return ::ioctl(master_, TIOCGPGRP, &group) == 0 &&
+         group == ::getpgid(program_);
+}
+
 bool TerminalSession::asleep() const { return stateOf(program_) == 'S'; }
 
 char TerminalSession::siblingState() const { return stateOf(sibling_); }
@@ -489,8 +607,8 @@ void TerminalSession::hangUp() {
   master_ = -1;
 }
 
-bool TerminalSession::inStatusMask(std::string_view field, int sig) const {
-  std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+bool TerminalSession::inStatusMask(pid_t pid, std::string_view field, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   // Each mask is in hex, bit 0 for signal 1.
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with(field) && line.size() > field.size() &&
@@ -506,15 +624,19 @@ bool TerminalSession::inStatusMask(std::string_view field, int sig) const {
 bool TerminalSession::pending(int sig) const {
   // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
   // process.
-  return inStatusMask("SigPnd", sig) || inStatusMask("ShdPnd", sig);
+  return pendingIn(program_, sig);
+}
+
+bool TerminalSession::pendingIn(pid_t pid, int sig) {
+  return inStatusMask(pid, "SigPnd", sig) || inStatusMask(pid, "ShdPnd", sig);
 }
 
 bool TerminalSession::catches(int sig) const {
-  return inStatusMask("SigCgt", sig);
+  return inStatusMask(program_, "SigCgt", sig);
 }
 
 bool TerminalSession::blocks(int sig) const {
-  return inStatusMask("SigBlk", sig);
+  return inStatusMask(program_, "SigBlk", sig);
 }
 
 // The terminal takes output while it has room for some; it has none while

@@ -17,7 +17,9 @@
 // with no parent in its session), the stand-in takes the terminal back when
 // the job stops, and `foreground` and `background` continue it as `fg` and
 // `bg` would. The stand-in reports every change in the program's state to
-// the test. Linux only: `asleep` reads /proc.
+// the test, and leaves an ended program unreaped until the session goes, so
+// that a signal the test sends can never reach another process that got its
+// number. Linux only: `asleep` reads /proc.
 
 #ifndef TESTS_TERMINAL_TERMINAL_SESSION_H_
 #define TESTS_TERMINAL_TERMINAL_SESSION_H_
@@ -48,6 +50,10 @@ struct TerminalOptions {
   int outputFd = -1;
   // Descriptors of the test's that the program gets as 3, 4, and so on.
   std::vector<int> passedFds;
+  // Every descriptor from 3 to 1023 not passed is left open too (/dev/null),
+  // with room for more, so that the next the program opens is 1024, the
+  // first past what the sleep (pselect) can watch.
+  bool fillDescriptors = false;
   // The shell starts the program with SIGINT ignored, as `nohup` or a shell
   // script's background job would.
   bool ignoreInterrupt = false;
@@ -72,6 +78,12 @@ struct TerminalOptions {
   // The program is started as a background job (`tree-demo &`): the shell
   // keeps the terminal.
   bool background = false;
+  // The program is started in the shell's own process group, which is
+  // orphaned (the shell's parent is in another session), while another group
+  // holds the terminal: the system stops no one there for the terminal.
+  bool orphaned = false;
+  // The terminal stops background writers by SIGTTOU (`stty tostop`).
+  bool stopBackgroundOutput = false;
   // The program starts a session of its own before it runs, so the terminal
   // is not its controlling terminal (as after `setsid tree-demo`).
   bool newSession = false;
@@ -121,6 +133,10 @@ class TerminalSession {
   // Continues the program in the background, as `bg` does.
   void background() const;
 
+  // Makes the shell's own group the terminal's foreground with no signal to
+  // the program, as a shell does when a job it thinks has ended still runs.
+  void takeTerminal() const;
+
   // Waits at most `limit` for the program's next change of state (stopped,
   // continued, ended) and returns its wait status; empty if none came.
   std::optional<int> waitForChange(std::chrono::milliseconds limit);
@@ -128,6 +144,9 @@ class TerminalSession {
   // Waits at most `limit` for the program to end and returns its wait status,
   // after reading whatever it wrote last; empty if it is still running.
   std::optional<int> waitForExit(std::chrono::milliseconds limit);
+
+  // Whether the terminal's foreground group is the program's.
+  [[nodiscard]] bool inForeground() const;
 
   // Whether the program has ended, as far as the reports read so far tell.
   [[nodiscard]] bool ended() const { return exitStatus_.has_value(); }
@@ -195,8 +214,10 @@ class TerminalSession {
   void readReports(std::chrono::milliseconds limit);
   // Sends the shell one of its commands.
   void command(char what) const;
-  // Whether `sig` is set in the mask `field` of the program's /proc status.
-  [[nodiscard]] bool inStatusMask(std::string_view field, int sig) const;
+  // Whether `sig` is set in the mask `field` of the /proc status of `pid`.
+  [[nodiscard]] static bool inStatusMask(pid_t pid, std::string_view field,
+                                         int sig);
+  [[nodiscard]] static bool pendingIn(pid_t pid, int sig);
   [[nodiscard]] bool outputStopped() const;
   [[nodiscard]] static char stateOf(pid_t pid);
 
@@ -205,7 +226,7 @@ class TerminalSession {
   int nonBlockingInput_ = -1;
   termios initial_{};
   int reports_ = -1;   // The shell's reports: the program's pid, statuses.
-  int commands_ = -1;  // To the shell: 'f' for fg, 'b' for bg.
+  int commands_ = -1;  // To the shell: 'f' fg, 'b' bg, 't' take the terminal.
   pid_t shell_ = -1;
   pid_t program_ = -1;
   pid_t writer_ = -1;

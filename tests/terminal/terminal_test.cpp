@@ -44,6 +44,12 @@ using std::chrono_literals::operator""s;
 // Generous, so that a slow or sanitized build never fails on time alone.
 constexpr auto kLimit = 20s;
 
+// How long the terminal must stay quiet after the key before the wait ends
+// (console_pause.h).
+constexpr auto kQuietTime = 150ms;
+
+using Clock = std::chrono::steady_clock;
+
 std::string describe(int status) {
   if (WIFEXITED(status)) {
     return "exited with " + std::to_string(WEXITSTATUS(status));
@@ -186,6 +192,59 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A second pseudo-terminal, apart from the session's and nobody's controlling
+// terminal: its own end (the master) and the end a program uses.
+class OtherTerminal {
+ public:
+  OtherTerminal()
+      : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)),
+        slave_(openSlave(master_)) {}
+  OtherTerminal(const OtherTerminal&) = delete;
+  OtherTerminal& operator=(const OtherTerminal&) = delete;
+  OtherTerminal(OtherTerminal&&) = delete;
+  OtherTerminal& operator=(OtherTerminal&&) = delete;
+  ~OtherTerminal() {
+    closeSlave();
+    if (master_ >= 0) {
+      ::close(master_);
+    }
+  }
+
+  [[nodiscard]] bool opened() const { return master_ >= 0 && slave_ >= 0; }
+  [[nodiscard]] int master() const { return master_; }
+  [[nodiscard]] int slave() const { return slave_; }
+
+  // No echo and no processing of what passes, so that the bytes a program
+  // writes to the master arrive as they are, and none comes back to it.
+  [[nodiscard]] bool makeRaw() const {
+    termios raw{};
+    if (::tcgetattr(slave_, &raw) != 0) {
+      return false;
+    }
+    ::cfmakeraw(&raw);
+    return ::tcsetattr(slave_, TCSANOW, &raw) == 0;
+  }
+
+  void closeSlave() {
+    if (slave_ >= 0) {
+      ::close(slave_);
+      slave_ = -1;
+    }
+  }
+
+ private:
+  static int openSlave(int master) {
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+      return -1;
+    }
+    const char* name = ::ptsname(master);
+    return name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+
+  int master_;
+  int slave_;
+};
+
 // Options under which the sanitizers install no signal handlers of their own:
 // the program must meet every signal with the system's default action, or
 // the wait's, as it does in a build without them.
@@ -295,10 +354,12 @@ class TerminalTest : public testing::Test {
     };
   }
 
-  // Starts tree-demo on a fresh terminal, leaving any earlier one.
-  void start(const TerminalOptions& options = {}) {
+  // Starts tree-demo, or `path`, on a fresh terminal, leaving any earlier
+  // one.
+  void start(const TerminalOptions& options = {},
+             const std::string& path = TREE_DEMO_PATH) {
     session_.reset();
-    session_ = std::make_unique<TerminalSession>(TREE_DEMO_PATH, options);
+    session_ = std::make_unique<TerminalSession>(path, options);
     ASSERT_TRUE(session_->started());
   }
 
@@ -341,6 +402,17 @@ class TerminalTest : public testing::Test {
       return singleKeyMode(session().settings());
     })) << "single-key mode not taken again";
     expectWaiting();
+  }
+
+  // Types `keys` and returns whether they came within the quiet time of
+  // the keys typed at `typedAt`, which it then moves on: only then is the
+  // drain surely still running for them. A busy machine can hold the test
+  // back longer, and the wait may then rightly have ended.
+  bool typeInTime(std::string_view keys, Clock::time_point& typedAt) {
+    const Clock::time_point previous = typedAt;
+    typedAt = Clock::now();
+    session().type(keys);
+    return Clock::now() - previous < kQuietTime;
   }
 
   // Stopped by `sig`, with the settings as found.
@@ -479,7 +551,10 @@ TEST_F(TerminalTest, TypeAheadCountsAsTheKey) {
 }
 
 // Input that keeps coming after the key, with gaps shorter than the quiet
-// time, is taken and dropped too, for at most a second after the key.
+// time, is taken and dropped too, for at most a second after the key. A case
+// shows that only when each burst comes within the quiet time of the one
+// before; where a busy machine held the test back longer, the wait may
+// rightly have ended, and the case is run again.
 TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
   struct Case {
     std::string label;
@@ -497,20 +572,34 @@ TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-
-    for (std::size_t i = 0; i < c.bursts.size(); ++i) {
-      if (i > 0) {
-        ASSERT_TRUE(Deadline(kLimit).until(
-            [&] { return session().unreadInput() == 0; }));
-        std::this_thread::sleep_for(c.gap);
-        const std::optional<int> change = session().waitForChange(0ms);
-        ASSERT_FALSE(change.has_value())
-            << "the wait ended before burst " << i << ": " << describe(change);
+    const Deadline tries(3 * kLimit);
+    for (bool inTime = false; !inTime;) {
+      ASSERT_FALSE(tries.passed()) << "no run typed its bursts in time";
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+      inTime = true;
+      Clock::time_point typedAt = Clock::now();
+      for (std::size_t i = 0; i < c.bursts.size() && inTime; ++i) {
+        if (i > 0) {
+          ASSERT_TRUE(Deadline(kLimit).until(
+              [&] { return session().unreadInput() == 0; }));
+          std::this_thread::sleep_for(c.gap);
+          const std::optional<int> change = session().waitForChange(0ms);
+          // The program read the last burst after it was typed, so a wait
+          // that has not been as long as the quiet time since then is still
+          // draining.
+          if (Clock::now() - typedAt >= kQuietTime) {
+            inTime = false;
+            break;
+          }
+          ASSERT_FALSE(change.has_value()) << "the wait ended before burst "
+                                           << i << ": " << describe(change);
+        }
+        inTime = typeInTime(c.bursts[i], typedAt) || i == 0;
       }
-      session().type(c.bursts[i]);
+      if (inTime) {
+        expectEndedByAKey();
+      }
     }
-    expectEndedByAKey();
   }
 }
 
@@ -521,27 +610,42 @@ TEST_F(TerminalTest, TheWaitEndsSoonAfterTheKeyEvenWhileInputKeepsComing) {
   {
     SCOPED_TRACE("a single key");
     ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-    const auto typed = std::chrono::steady_clock::now();
+    const auto typed = Clock::now();
     session().type("x");
     EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - typed, 700ms);
+    // Halfway between the quiet time and the longest drain: the most room
+    // a busy machine can be given and still tell the two apart.
+    EXPECT_LT(Clock::now() - typed, 700ms);
     expectRestored();
   }
   {
     SCOPED_TRACE("a key held down: a byte every 30 ms for 3 s");
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-    const auto pressed = std::chrono::steady_clock::now();
-    std::optional<int> status;
-    while (!status.has_value() &&
-           std::chrono::steady_clock::now() - pressed < 3s) {
-      session().type("x");
-      status = session().waitForChange(30ms);
+    const Deadline tries(3 * kLimit);
+    for (bool inTime = false; !inTime;) {
+      ASSERT_FALSE(tries.passed()) << "no run typed its bytes in time";
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+      const auto pressed = Clock::now();
+      Clock::time_point typedAt = pressed;
+      std::optional<int> status;
+      inTime = true;
+      while (inTime && !status.has_value() && Clock::now() - pressed < 3s) {
+        inTime = typeInTime("x", typedAt);
+        status = session().waitForChange(30ms);
+      }
+      // A byte later than the quiet time after the one before, or an end
+      // seen that late after the last byte, may rightly have ended the wait
+      // by the quiet time: the run shows nothing then.
+      inTime = inTime &&
+               (!status.has_value() || Clock::now() - typedAt < kQuietTime);
+      if (!inTime) {
+        continue;
+      }
+      const auto held = Clock::now() - pressed;
+      EXPECT_TRUE(exitedWith(status, 0)) << "still waiting after the key was "
+                                            "held for 3 s";
+      EXPECT_GE(held, 900ms) << "ended before a second was up";
+      EXPECT_TRUE(sameSettings(session().settings(), before()));
     }
-    const auto held = std::chrono::steady_clock::now() - pressed;
-    EXPECT_TRUE(exitedWith(status, 0)) << "still waiting after the key was "
-                                          "held for 3 s";
-    EXPECT_GE(held, 900ms) << "ended before a second was up";
-    EXPECT_TRUE(sameSettings(session().settings(), before()));
   }
 }
 
@@ -1282,6 +1386,9 @@ TEST_F(TerminalTest, TheProgramsJobIsMoreThanTheProgram) {
   {
     SCOPED_TRACE("SIGTERM to the program alone");
     ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    // Asleep once it has set itself up: only a signal wakes it from there.
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return session().siblingState() == 'S'; }));
     session().signal(SIGTERM);
     expectKilledBy(SIGTERM);
     EXPECT_EQ(session().siblingState(), 'S') << "the sibling was touched";
@@ -1350,6 +1457,203 @@ TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
   }
 }
 
+// Stopped at the prompt, a line typed at the shell, then `bg`: the program
+// puts the settings back and stops again as a background reader, and every
+// byte typed is still there for the shell. `cat` in the same steps is the
+// control.
+TEST_F(TerminalTest, ABackgroundContinueKeepsWhatWasTypedForTheShell) {
+  struct Case {
+    std::string label;
+    std::string path;
+    SignalCase stop;
+  };
+  const SignalCase stopSignal{"SIGSTOP", send(SIGSTOP), SIGSTOP};
+  const SignalCase suspendKey{"the suspend key", typeKey(VSUSP), SIGTSTP};
+  const std::vector<Case> cases = {
+      {"tree-demo", TREE_DEMO_PATH, stopSignal},
+      {"tree-demo", TREE_DEMO_PATH, suspendKey},
+      {"cat, the control", "/bin/cat", stopSignal},
+      {"cat, the control", "/bin/cat", suspendKey},
+  };
+  const std::string typed = "ls\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label + ", " + c.stop.label);
+    if (c.path == TREE_DEMO_PATH) {
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(start({}, c.path));
+      ASSERT_TRUE(Deadline(kLimit).until([&] { return session().asleep(); }));
+    }
+    c.stop.act(session());
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.stop.signal));
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return !session().inForeground(); }));
+    session().type(typed);
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return session().unreadInput() == typed.size(); }));
+
+    ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
+}
+
+// The shell takes the terminal with no signal to the program, as one does
+// when a job it thinks has ended still runs, and a line is typed: the
+// program puts the settings back as it found them, leaves the line for the
+// shell, and stops as a background reader rather than ending.
+TEST_F(TerminalTest, ATerminalTakenWithoutASignalIsLeftToTheNewForeground) {
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+  session().takeTerminal();
+  ASSERT_TRUE(
+      Deadline(kLimit).until([&] { return !session().inForeground(); }));
+  const std::string typed = "echo typed\n";
+  session().type(typed);
+
+  ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTTIN));
+  EXPECT_TRUE(sameSettings(session().settings(), before()));
+  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  killAsAShellDoes()(session());
+  EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+}
+
+// Where the system refuses the background read instead of stopping the
+// program, it writes the prompt and the newline as any background writer
+// would, the bytes of every run, and ends with status 0, having taken no
+// input and changed no setting.
+TEST_F(TerminalTest, ARefusedBackgroundReadStillWritesThePrompt) {
+  struct Case {
+    std::string label;
+    TerminalOptions options;
+  };
+  const std::string typed = "for the shell\n";
+  TerminalOptions ignored;
+  ignored.background = true;
+  ignored.ignoreTerminalStops = true;
+  TerminalOptions blocked;
+  blocked.background = true;
+  blocked.blockedSignals = {SIGTTIN};
+  TerminalOptions orphaned;
+  orphaned.orphaned = true;
+  const std::vector<Case> cases = {
+      {"SIGTTIN ignored", ignored},
+      {"SIGTTIN blocked", blocked},
+      {"an orphaned process group", orphaned},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TerminalOptions options = c.options;
+    options.typedBeforeStart = typed;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(screen(), asShown(typed + goldenOutput()));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "input was taken";
+  }
+}
+
+// Standard input and output on a terminal's own end (the master side of a
+// pseudo-terminal), whose other end is nobody's controlling terminal: there
+// is no job control to respect, a key ends the run, and a read that fails
+// with EIO, as one does once the other end has closed, ends it at once.
+// Neither spins.
+TEST_F(TerminalTest, OnATerminalsOwnEndAKeyOrAFailedReadEndsTheRun) {
+  struct Case {
+    std::string label;
+    bool key;  // Otherwise the other end closes.
+  };
+  const std::vector<Case> cases = {
+      {"a key", true},
+      {"the other end closed: EIO", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    OtherTerminal other;
+    ASSERT_TRUE(other.opened()) << std::strerror(errno);
+    ASSERT_TRUE(other.makeRaw());
+    TerminalOptions options;
+    options.inputFd = other.master();
+    options.outputFd = other.master();
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    std::string written;
+    ASSERT_TRUE(readUntil(other.slave(), written, goldenPrompt())) << written;
+    expectWaiting();
+
+    if (c.key) {
+      ASSERT_EQ(::write(other.slave(), "x", 1), 1);
+      EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+      EXPECT_TRUE(readUntil(other.slave(), written, goldenOutput()));
+      EXPECT_EQ(written, goldenOutput());
+    } else {
+      other.closeSlave();
+      const std::optional<int> status = session().waitForExit(kLimit);
+      EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+    }
+  }
+}
+
+// The program's own description of the terminal cannot be opened, and
+// standard input and standard output are different terminals: the prompt
+// goes to standard output's terminal, as the listing did, and a key on
+// standard input's ends the wait.
+TEST_F(TerminalTest, WithoutItsOwnDescriptionThePromptGoesToStandardOutput) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  OtherTerminal output;
+  ASSERT_TRUE(output.opened()) << std::strerror(errno);
+  Probe probe("no-own-output");
+  TerminalOptions options;
+  options.outputFd = output.slave();
+  ASSERT_NO_FATAL_FAILURE(start(probe.options(options)));
+  const std::string shown = asShown(goldenOutput());
+  std::string written;
+  ASSERT_TRUE(
+      readUntil(output.master(), written, shown.substr(0, shown.size() - 2)))
+      << written;
+  EXPECT_TRUE(singleKeyMode(session().settings()));
+  expectWaiting();
+
+  session().type("x");
+  EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+  EXPECT_TRUE(readUntil(output.master(), written, shown));
+  EXPECT_EQ(written, shown);
+  EXPECT_EQ(screen().find(goldenPrompt()), std::string::npos) << screen();
+  expectRestored();
+}
+
+// A parent that leaves every descriptor from 3 to 1023 open: the program's
+// own description of the terminal would be 1024, past what its sleep can
+// watch, so the prompt goes by standard output; it shows, and a key ends the
+// run. A bound that is off by one shows in a build with the sanitizers or
+// with _FORTIFY_SOURCE, which stop the program there.
+TEST_F(TerminalTest, WithDescriptorsUpTo1023OpenThePromptShowsAndAKeyEndsIt) {
+  TerminalOptions options;
+  options.fillDescriptors = true;
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+  session().type("x");
+  expectEndedByAKey();
+}
+
+// A signal caught in the drain's last sleep, just as its deadline passes,
+// still ends the program by that signal: the probe slows that sleep so that
+// the signal always comes then.
+TEST_F(TerminalTest, ASignalCaughtAsTheDrainEndsStillEndsTheProgram) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  Probe probe("slow-drain");
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+  session().type("x");
+  ASSERT_TRUE(probe.awaitNotice('d')) << "the drain never slept";
+  session().signal(SIGTERM);
+  ASSERT_TRUE(
+      Deadline(kLimit).until([&] { return session().pending(SIGTERM); }));
+  probe.goAhead();
+  expectKilledBy(SIGTERM);
+}
+
 // A stop and a `bg` that land between the wait's look at where it stands and
 // its switch of the terminal leave the switch made from the background. The
 // program puts the settings back at once, keeps what was typed for the shell
@@ -1378,17 +1682,30 @@ TEST_F(TerminalTest, ASwitchThatLandsInTheBackgroundIsUndone) {
 // does before the key: a key held down for 600 ms costs the program a few
 // milliseconds of processor time, not the whole time. The bound is generous.
 TEST_F(TerminalTest, TheDrainSleeps) {
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-  session().type("x");
-  const auto used = session().cpuTime();
-  const Deadline held(600ms);
-  while (!held.passed()) {
-    const std::optional<int> change = session().waitForChange(30ms);
-    ASSERT_FALSE(change.has_value()) << describe(change);
+  const Deadline tries(3 * kLimit);
+  for (bool inTime = false; !inTime;) {
+    ASSERT_FALSE(tries.passed()) << "no run typed its bytes in time";
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    Clock::time_point typedAt = Clock::now();
     session().type("x");
+    const auto used = session().cpuTime();
+    const Deadline held(600ms);
+    inTime = true;
+    while (inTime && !held.passed()) {
+      const std::optional<int> change = session().waitForChange(30ms);
+      // The wait may rightly have ended if the test was held back past the
+      // quiet time: that run shows nothing.
+      inTime = Clock::now() - typedAt < kQuietTime;
+      if (inTime) {
+        ASSERT_FALSE(change.has_value()) << describe(change);
+        inTime = typeInTime("x", typedAt);
+      }
+    }
+    if (inTime) {
+      EXPECT_LT(session().cpuTime() - used, 200ms) << "spinning in the drain?";
+      expectEndedByAKey();
+    }
   }
-  EXPECT_LT(session().cpuTime() - used, 200ms) << "spinning in the drain?";
-  expectEndedByAKey();
 }
 
 // A terminal that is not the controlling one, whose other end goes away:
