@@ -44,20 +44,19 @@ void* operator new(std::size_t size) {
 
 void* operator new[](std::size_t size) { return ::operator new(size); }
 
-// NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
-void operator delete(void* block) noexcept { std::free(block); }
-
-// NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
-void operator delete[](void* block) noexcept { std::free(block); }
-
-// NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
-void operator delete(void* block, std::size_t /*size*/) noexcept {
+void operator delete(void* block) noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
   std::free(block);
 }
 
-// NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+void operator delete[](void* block) noexcept { ::operator delete(block); }
+
+void operator delete(void* block, std::size_t /*size*/) noexcept {
+  ::operator delete(block);
+}
+
 void operator delete[](void* block, std::size_t /*size*/) noexcept {
-  std::free(block);
+  ::operator delete(block);
 }
 
 namespace tree {
@@ -110,7 +109,7 @@ class CoutToFixedRoom {
     }
 
    private:
-    void rewind() { setp(room_.data(), room_.data() + room_.size()); }
+    void rewind() { setp(room_.data(), std::to_address(room_.end())); }
 
     std::vector<char> room_;
   };
@@ -140,7 +139,8 @@ std::string nameFor(const Shape& shape) {
   } else if (shape.line == Line::kTotal) {
     rest += std::string("Total: ").size() + wideDigits().size();
   }
-  return std::string(shape.length - rest, 'n');
+  std::string name(shape.length - rest, 'n');
+  return name;
 }
 
 // A listing that writes one more line of the shape than another does: the
