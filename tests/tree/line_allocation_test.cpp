@@ -230,7 +230,8 @@ std::ptrdiff_t blocksOfListing(const Listing& listed, std::string& written) {
 
 // The blocks that reading the line's name and prefix takes: `getName` and
 // `getPrefix` hand out copies, which a long name or a deep level puts on the
-// heap, and a line is made from them.
+// heap, and a line is made from them. The copies are used, so that no
+// compiler leaves them out.
 std::ptrdiff_t blocksOfReadingTheNode(const Shape& shape,
                                       const Component& node) {
   std::size_t read = 0;
@@ -247,19 +248,20 @@ std::ptrdiff_t blocksOfReadingTheNode(const Shape& shape,
 }
 
 // Lines at the bound and one character past it, each way a line can reach
-// it: by a long name, a deep level, or both; and short ones. The walk may
-// keep what it needs for each level on the heap, but a line takes nothing of
-// its own, so a listing with one more line of a shape may take only the
+// it: by a long name, a deep level, or both; and short ones, whose names
+// and prefixes a standard library's strings usually hold off the heap. The walk
+// may keep what it needs for each level on the heap, but a line takes nothing
+// of its own, so a listing with one more line of a shape may take only the
 // blocks that reading that line's name and prefix takes. Past the bound a
 // line may be assembled on the heap; it is still written whole.
 TEST(LineAllocationTest, ALineOfUpTo256CharactersTakesNoHeapBlock) {
   const std::vector<Shape> shapes = {
-      {Line::kFile, 0, 30},         {Line::kFile, 3, 40},
+      {Line::kFile, 0, 30},         {Line::kFile, 3, 30},
       {Line::kFile, 0, 256},        {Line::kFile, 0, 257},
       {Line::kFile, -7, 256},       {Line::kFile, -7, 257},
       {Line::kFile, 120, 256},      {Line::kFile, 120, 257},
       {Line::kFile, 236, 256},      {Line::kFile, 237, 257},
-      {Line::kDirectory, 2, 20},    {Line::kDirectory, 0, 256},
+      {Line::kDirectory, 2, 12},    {Line::kDirectory, 0, 256},
       {Line::kDirectory, 0, 257},   {Line::kDirectory, 100, 256},
       {Line::kDirectory, 100, 257}, {Line::kDirectory, 254, 256},
       {Line::kDirectory, 255, 257}, {Line::kTotal, 0, 20},
