@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       inputs.push_back(path);
     }
   }
-  std::ranges::sort(inputs);
+  std::sort(inputs.begin(), inputs.end());
   for (const auto& input : inputs) {
     std::ifstream in(input, std::ios::binary);
     if (!in) {

@@ -29,7 +29,7 @@ std::vector<std::size_t> CoutCapture::lineEnds() const {
 CoutCapture::RecordingBuffer::int_type CoutCapture::RecordingBuffer::overflow(
     int_type ch) {
   const int_type result = std::stringbuf::overflow(ch);
-  writes_.push_back(view().size());
+  writes_.push_back(length());
   return result;
 }
 
@@ -40,12 +40,12 @@ std::streamsize CoutCapture::RecordingBuffer::xsputn(const char_type* s,
   const std::size_t before = writes_.size();
   const std::streamsize written = std::stringbuf::xsputn(s, count);
   writes_.resize(before);
-  writes_.push_back(view().size());
+  writes_.push_back(length());
   return written;
 }
 
 int CoutCapture::RecordingBuffer::sync() {
-  flushes_.push_back(view().size());
+  flushes_.push_back(length());
   return 0;
 }
 

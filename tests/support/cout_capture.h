@@ -70,6 +70,12 @@ class CoutCapture {
     std::streamsize xsputn(const char_type* s, std::streamsize count) override;
 
    private:
+    // How much has been written: the buffer only ever appends, so that is
+    // how far the put area has moved, read without copying the text.
+    [[nodiscard]] std::size_t length() const {
+      return static_cast<std::size_t>(pptr() - pbase());
+    }
+
     std::vector<std::size_t> flushes_;
     std::vector<std::size_t> writes_;
   };

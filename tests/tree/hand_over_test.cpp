@@ -278,9 +278,23 @@ TEST(HandOverTest, LeavesTheStreamAsWriteAndFlushWould) {
   }
 }
 
+// The state that the standard library's own write and flush leave on a
+// stream that starts in `start`. On a stream that is not good, their sentry
+// may add failbit or leave the state as it was: the standard allows both,
+// and standard libraries differ.
+std::ios_base::iostate stateAfterWriting(std::ios_base::iostate start) {
+  std::ostringstream stream;
+  stream.setstate(start);
+  stream.write("x", 1);
+  stream.flush();
+  return stream.rdstate();
+}
+
 TEST(HandOverTest, TheCasesCoverEveryWayALineCanFail) {
   // The table above is only as good as the outcomes it reaches: each kind of
-  // failure must escape, or be kept in the state, in some case.
+  // failure must escape, or be kept in the state, in some case. What a
+  // stream that starts bad or at its end is left in is the standard
+  // library's to say; a sync that fails leaves it bad and nothing more.
   std::vector<std::string> escaped;
   std::vector<std::ios_base::iostate> states;
   File file(1, "f", 1);
@@ -295,9 +309,9 @@ TEST(HandOverTest, TheCasesCoverEveryWayALineCanFail) {
         << what;
   }
   using std::ios_base;
-  for (const ios_base::iostate state :
-       {ios_base::goodbit, ios_base::badbit,
-        ios_base::badbit | ios_base::failbit, ios_base::eofbit}) {
+  for (const ios_base::iostate state : {ios_base::goodbit, ios_base::badbit,
+                                        stateAfterWriting(ios_base::badbit),
+                                        stateAfterWriting(ios_base::eofbit)}) {
     EXPECT_NE(std::find(states.begin(), states.end(), state), states.end())
         << "state " << state;
   }

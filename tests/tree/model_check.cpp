@@ -87,7 +87,8 @@ std::string visible(std::string_view bytes) {
 
 // Where two outputs first part, with a little of each around that place.
 std::string firstDifference(std::string_view expected, std::string_view got) {
-  const auto [e, g] = std::ranges::mismatch(expected, got);
+  const auto [e, g] =
+      std::mismatch(expected.begin(), expected.end(), got.begin(), got.end());
   const auto at = static_cast<std::size_t>(e - expected.begin());
   const std::size_t from = at > 40 ? at - 40 : 0;
   return "output differs at byte " + std::to_string(at) + " of " +
@@ -195,7 +196,8 @@ std::optional<std::string> compareDestruction(const ModelNode& root) {
   if (log == expected) {
     return std::nullopt;
   }
-  const auto [e, g] = std::ranges::mismatch(expected, log);
+  const auto [e, g] =
+      std::mismatch(expected.begin(), expected.end(), log.begin(), log.end());
   const auto at = static_cast<std::size_t>(e - expected.begin());
   return "file " + std::to_string(at) + " of " +
          std::to_string(expected.size()) +

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tree/src/listing_line.h"
 
+#include <exception>
 #include <ios>
 #include <ostream>
 #include <string_view>
-
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-#endif
 
 namespace tree::internal::listing_line_internal {
 
@@ -38,19 +35,13 @@ void streamWentBad(std::ostream& out) {
       // The state is set, which is all that was wanted here.
     }
   };
-#if defined(__GLIBCXX__)
-  // A thread being cancelled unwinds as an exception that must go on.
-  try {
-    throw;
-  } catch (const abi::__forced_unwind&) {
-    setBad();
-    throw;
-  } catch (...) {
-    // Any other exception is the buffer's, handled below.
-  }
-#endif
   setBad();
-  if ((out.exceptions() & std::ios_base::badbit) != 0) {
+  // An exception that is not a C++ object, as the unwinding that cancels a
+  // thread is, must go on; such an exception is the one that
+  // `std::current_exception` cannot hand out. Catching the unwinding by its
+  // type instead would bind a reference to an object that does not exist.
+  if (std::current_exception() == nullptr ||
+      (out.exceptions() & std::ios_base::badbit) != 0) {
     throw;
   }
 }
