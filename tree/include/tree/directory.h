@@ -50,10 +50,6 @@ namespace tree {
 class TREE_EXPORT Directory final : public Component {
  public:
   Directory(std::string name, std::int32_t level);
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  Directory(Directory&&) = delete;
-  Directory& operator=(Directory&&) = delete;
   ~Directory() override;
 
   // Appends `child` after the children already added and takes ownership of
