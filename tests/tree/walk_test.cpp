@@ -59,18 +59,10 @@ ModelNode modelChain(
     const std::function<std::vector<ModelNode>(int)>& besides) {
   ModelNode inner = modelDirectory("d" + std::to_string(depth), depth % 5);
   for (int i = depth - 1; i >= 0; --i) {
-    ModelNode outer = modelDirectory("d" + std::to_string(i), i % 5);
-    std::vector<ModelNode> files = besides(i);
-    if (!filesFirst) {
-      outer.children.push_back(std::move(inner));
-    }
-    for (ModelNode& file : files) {
-      outer.children.push_back(std::move(file));
-    }
-    if (filesFirst) {
-      outer.children.push_back(std::move(inner));
-    }
-    inner = std::move(outer);
+    std::vector<ModelNode> children = besides(i);
+    children.insert(filesFirst ? children.end() : children.begin(),
+                    std::move(inner));
+    inner = modelDirectory("d" + std::to_string(i), i % 5, std::move(children));
   }
   return inner;
 }
@@ -204,16 +196,17 @@ TEST(WalkTest, AConsumersNodesAreShownOnceInTheirPlaceAtAnyDepth) {
     std::int64_t sum = 0;
     for (int i = 0; i < depth; ++i) {
       const std::string n = std::to_string(i);
-      const auto at = static_cast<std::size_t>(2 * i);
+      const std::size_t at = 2 * static_cast<std::size_t>(i);
       current->add(std::make_unique<File>(i, "f" + n, 1));
       current->add(std::make_unique<Note>("n" + n, 10, shown.at(at)));
       auto next = std::make_unique<Directory>("d" + std::to_string(i + 1), 0);
       Directory* const inner = next.get();
       current->add(std::move(next));
       current->add(std::make_unique<LoudNote>("l" + n, 100, shown.at(at + 1)));
-      expected +=
-          "|d" + n + "\n\t|f" + n + " size: " + n + "\n\t|note n" + n + "\n";
-      after = "LOUD\n\t|note l" + n + "\n" + after;
+      expected.append("|d").append(n).append("\n\t|f").append(n);
+      expected.append(" size: ").append(n).append("\n\t|note n").append(n);
+      expected += '\n';
+      after.insert(0, "LOUD\n\t|note l" + n + '\n');
       sum += i + 110;
       current = inner;
     }
@@ -497,6 +490,7 @@ TEST(WalkTest, ADeepChainGoesInTheOrderOfTheLeavesOwnDestructors) {
     // outermost first when each comes before the directory beside it, and
     // innermost first when it comes after.
     std::vector<int> expected;
+    expected.reserve(kDepth);
     for (int i = 0; i < kDepth; ++i) {
       expected.push_back(leafFirst ? i : kDepth - 1 - i);
     }

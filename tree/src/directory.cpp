@@ -33,13 +33,11 @@ namespace {
 // comparison.
 Directory* asDirectory(Component& node) {
   const std::type_info& type = typeid(node);
-  if (&type == &typeid(File)) {
-    return nullptr;
-  }
-  if (&type == &typeid(Directory) || type == typeid(Directory)) {
-    return static_cast<Directory*>(&node);
-  }
-  return nullptr;
+  const bool isDirectory =
+      &type != &typeid(File) &&
+      (&type == &typeid(Directory) || type == typeid(Directory));
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): checked.
+  return isDirectory ? static_cast<Directory*>(&node) : nullptr;
 }
 
 void writeOwnLine(const Directory& directory) {
@@ -132,7 +130,7 @@ Directory::~Directory() {
       std::reverse(pending.begin(), pending.end());
       parked = std::move(next);
     } else if (parked != nullptr) {
-      std::swap(pending, static_cast<Directory&>(*parked).children_);
+      std::swap(pending, asDirectory(*parked)->children_);
       std::unique_ptr<Component> above = std::move(pending.back());
       pending.pop_back();
       parked = std::move(above);

@@ -47,6 +47,8 @@ namespace tree {
 // A composite node that owns its children and destroys them, first to last,
 // when it is destroyed. Its size is never stored up front: it is worked out
 // while the directory is shown, and the last result is kept for `showTotal`.
+// Copying and moving are deleted in `Component`, so they are not repeated here.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions)
 class TREE_EXPORT Directory final : public Component {
  public:
   Directory(std::string name, std::int32_t level);
