@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
                  "negative\n";
     return EXIT_FAILURE;
   }
-  for (const auto shape : {tree_bench::Shape::kWide, tree_bench::Shape::kBalanced,
-                           tree_bench::Shape::kBushy}) {
+  for (const auto shape :
+       {tree_bench::Shape::kWide, tree_bench::Shape::kBalanced,
+        tree_bench::Shape::kBushy}) {
     tree_bench::measure(shape, files, rounds);
   }
   return EXIT_SUCCESS;

@@ -11,7 +11,7 @@
 //   * bushy: ten children in every directory, as many levels as the files
 //     need (six for a million), so that one node in ten is a directory;
 //   * chain: one directory per file, each nested in the one before, so the
-//     listing and the destruction recurse once per file.
+//     listing and the destruction go one level deeper with every file.
 //
 // It also gives the lines a tree lists, ready-made.
 //
