@@ -115,25 +115,26 @@ Directory::~Directory() {
   // are gone, the directory gives the parked level back and goes itself.
   std::vector<std::unique_ptr<Component>> pending = std::move(children_);
   std::reverse(pending.begin(), pending.end());
-  std::unique_ptr<Component> parked;  // Holds the levels above `pending`.
+  std::unique_ptr<Component> parked;  // The directory `pending` came from.
   for (;;) {
     if (!pending.empty()) {
       std::unique_ptr<Component> next = std::move(pending.back());
       pending.pop_back();
       Directory* const directory = asDirectory(*next);
       if (directory == nullptr || directory->children_.empty()) {
-        next.reset();
+        next.reset();  // A leaf, or a directory with nothing in it.
         continue;
       }
       pending.push_back(std::move(parked));
       std::swap(pending, directory->children_);
       std::reverse(pending.begin(), pending.end());
       parked = std::move(next);
-    } else if (parked != nullptr) {
-      std::swap(pending, asDirectory(*parked)->children_);
+    } else if (Directory* const emptied =
+                   parked == nullptr ? nullptr : asDirectory(*parked)) {
+      std::swap(pending, emptied->children_);
       std::unique_ptr<Component> above = std::move(pending.back());
       pending.pop_back();
-      parked = std::move(above);
+      parked = std::move(above);  // The emptied directory goes here.
     } else {
       return;
     }
