@@ -63,7 +63,7 @@ struct Frame {
 };
 
 // The directories a listing is inside, each waiting for the total of the one
-// above it, the innermost on top. The first few wait here, so that listing an
+// within it, the innermost on top. The first few wait here, so that listing an
 // ordinary tree takes no heap block; deeper ones in a vector, 24 bytes a level
 // and never a block a line. When storage runs out the vector throws
 // `std::bad_alloc` out of `show`, as the copy of a long name would.

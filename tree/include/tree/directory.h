@@ -25,6 +25,10 @@
 // children; when it does not fit in 32 bits, `show` throws
 // `std::overflow_error` naming the directory, after the lines already written.
 //
+// Neither showing nor destroying a directory calls itself for the
+// directories inside it, so a tree of any depth that memory holds is listed
+// and destroyed on any thread's stack.
+//
 // Ownership keeps a node in one directory at a time. Cycles are the caller's
 // to avoid: `add` does not look for them, and a directory added to one of its
 // own descendants could neither be listed nor destroyed.
