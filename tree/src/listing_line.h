@@ -106,11 +106,33 @@ inline constexpr std::size_t kWidest =
 inline std::size_t mostCharacters(std::string_view text) { return text.size(); }
 inline std::size_t mostCharacters(std::int32_t /*number*/) { return kWidest; }
 
+// Copies `text` to the start of `to`, which has room for it, with two moves of
+// `kMove` characters that overlap in the middle, if it is `kMove` to twice
+// that long; returns whether it did.
+template <std::size_t kMove>
+bool copyInTwoMoves(std::string_view text, std::span<char> to) {
+  const std::size_t n = text.size();
+  if (n < kMove || n > 2 * kMove) {
+    return false;
+  }
+  std::memcpy(to.data(), text.data(), kMove);
+  std::memcpy(to.subspan(n - kMove).data(), text.substr(n - kMove).data(),
+              kMove);
+  return true;
+}
+
 // Copies `text` to the start of `to`, which has room for it, and returns its
-// length. An empty text may have no characters behind it at all, which
-// memcpy must not be given.
+// length. The pieces of a line are short, names and prefixes of a few
+// characters: those are copied with fixed-size moves, which the compiler
+// writes inline, rather than with a call to the C library for each piece.
+// Measured against one memcpy a piece (docs/performance.md), that saves
+// about 3 ns of a line's 14 in the library alone, and 1 to 1.5% of a line
+// written to /dev/null.
 inline std::size_t put(std::span<char> to, std::string_view text) {
-  if (!text.empty()) {
+  if (!copyInTwoMoves<8>(text, to) && !copyInTwoMoves<4>(text, to) &&
+      !copyInTwoMoves<2>(text, to) && !copyInTwoMoves<1>(text, to) &&
+      !text.empty()) {
+    // A text of more than 16 characters.
     std::memcpy(to.data(), text.data(), text.size());
   }
   return text.size();
