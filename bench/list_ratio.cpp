@@ -170,7 +170,8 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   for (const auto shape :
-       {tree_bench::Shape::kWide, tree_bench::Shape::kBalanced}) {
+       {tree_bench::Shape::kWide, tree_bench::Shape::kBalanced,
+        tree_bench::Shape::kBushy}) {
     tree_bench::measure(shape, files, rounds);
   }
   return EXIT_SUCCESS;

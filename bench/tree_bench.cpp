@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Benchmarks of building and listing trees of a thousand to a million files,
-// in three shapes. Each reports its time per node ("per_node") and nodes per
-// second; the build benchmark also reports the heap bytes each node takes.
+// Benchmarks of building, destroying and listing trees of a thousand to a
+// million files, in four shapes. Each reports its time per node ("per_node")
+// and nodes per second; the build benchmark also reports the heap bytes each
+// node takes.
 //
 // Listing is measured three ways: into a buffer that drops everything (the
 // library's own cost), through std::cout to /dev/null (what a user pays,
@@ -31,9 +32,6 @@
 namespace tree_bench {
 namespace {
 
-// The next size up, a chain 100,000 deep, recurses further than a default
-// 8 MiB stack allows; tree-chain-depth finds the exact limit of a build.
-constexpr std::int64_t kLargestChain = 10'000;
 constexpr std::int64_t kLargestTree = 1'000'000;
 
 std::size_t heapInUse() {
@@ -67,6 +65,17 @@ void build(benchmark::State& state, Shape shape) {
     state.ResumeTiming();
   }
   reportPerNode(state, nodes);
+}
+
+// Destroys a tree of `shape` an iteration; building it is not timed.
+void destroy(benchmark::State& state, Shape shape) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tree = buildTree(shape, state.range(0));
+    state.ResumeTiming();
+    tree.reset();
+  }
+  reportPerNode(state, nodeCount(shape, state.range(0)));
 }
 
 // Lists a tree of `shape` once an iteration, wherever std::cout points.
@@ -121,19 +130,19 @@ void registerAll() {
   using Body = std::function<void(benchmark::State&, Shape)>;
   const std::vector<std::pair<std::string, Body>> bodies = {
       {"build", build},
+      {"destroy", destroy},
       {"list_discarded", listDiscarded},
       {"list_cout_devnull", listToDevNull},
       {"cout_write_per_line", coutWritePerLine},
       {"write_per_line", writePerLine},
   };
-  for (const Shape shape : {Shape::kWide, Shape::kBalanced, Shape::kChain}) {
-    const std::int64_t largest =
-        shape == Shape::kChain ? kLargestChain : kLargestTree;
+  for (const Shape shape :
+       {Shape::kWide, Shape::kBalanced, Shape::kBushy, Shape::kChain}) {
     for (const auto& [name, body] : bodies) {
       const std::string full = name + "/" + std::string(shapeName(shape));
       benchmark::RegisterBenchmark(full.c_str(), body, shape)
           ->RangeMultiplier(10)
-          ->Range(1000, largest)
+          ->Range(1000, kLargestTree)
           ->Unit(benchmark::kMillisecond);
     }
   }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "bench/tree_shapes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/cout_to.h"
@@ -36,6 +38,8 @@ std::string_view shapeName(Shape shape) {
       return "wide";
     case Shape::kBalanced:
       return "balanced";
+    case Shape::kBushy:
+      return "bushy";
     case Shape::kChain:
       return "chain";
   }
@@ -62,6 +66,32 @@ std::unique_ptr<tree::Directory> buildTree(Shape shape, std::int64_t files) {
       }
       break;
     }
+    case Shape::kBushy: {
+      // open[l] is the directory at depth l that takes the next child; a new
+      // one opens at depth l whenever the file's index is a multiple of the
+      // files below a directory there.
+      std::vector<std::int64_t> filesBelow;
+      for (std::int64_t below = kChildrenPerBushyDirectory; below < files;
+           below *= kChildrenPerBushyDirectory) {
+        filesBelow.push_back(below);
+      }
+      std::reverse(filesBelow.begin(), filesBelow.end());
+      std::vector<tree::Directory*> open = {root.get()};
+      for (std::int64_t i = 0; i < files; ++i) {
+        for (std::size_t depth = 1; depth <= filesBelow.size(); ++depth) {
+          if (i % filesBelow[depth - 1] == 0) {
+            auto dir = makeDirectory(i / filesBelow[depth - 1],
+                                     static_cast<std::int32_t>(depth));
+            open.resize(depth);
+            open.push_back(dir.get());
+            open[depth - 1]->add(std::move(dir));
+          }
+        }
+        open.back()->add(
+            makeFile(i, static_cast<std::int32_t>(filesBelow.size() + 1)));
+      }
+      break;
+    }
     case Shape::kChain: {
       tree::Directory* current = root.get();
       for (std::int64_t i = 0; i < files; ++i) {
@@ -85,6 +115,14 @@ std::int64_t nodeCount(Shape shape, std::int64_t files) {
       return 1 + files +
              (files + kFilesPerBalancedDirectory - 1) /
                  kFilesPerBalancedDirectory;
+    case Shape::kBushy: {
+      std::int64_t nodes = 1 + files;
+      for (std::int64_t below = kChildrenPerBushyDirectory; below < files;
+           below *= kChildrenPerBushyDirectory) {
+        nodes += (files + below - 1) / below;
+      }
+      return nodes;
+    }
     case Shape::kChain:
       return 1 + 2 * files;
   }

@@ -8,8 +8,10 @@
 //
 //   * wide: one directory holding every file;
 //   * balanced: a root holding directories of 1,000 files each;
+//   * bushy: ten children in every directory, as many levels as the files
+//     need (six for a million), so that one node in ten is a directory;
 //   * chain: one directory per file, each nested in the one before, so the
-//     listing and the destruction recurse once per file.
+//     listing and the destruction go one level deeper with every file.
 //
 // It also gives the lines a tree lists, ready-made.
 //
@@ -31,9 +33,10 @@
 
 namespace tree_bench {
 
-enum class Shape { kWide, kBalanced, kChain };
+enum class Shape { kWide, kBalanced, kBushy, kChain };
 
 inline constexpr std::int64_t kFilesPerBalancedDirectory = 1000;
+inline constexpr std::int64_t kChildrenPerBushyDirectory = 10;
 
 // The shape's name as the benchmarks report it.
 std::string_view shapeName(Shape shape);

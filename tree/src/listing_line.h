@@ -11,11 +11,7 @@
 //
 // The line is assembled in a fixed buffer on the caller's stack, so that
 // writing a line takes no heap block; only a line that could outgrow it, as a
-// long name or a deep level can make, is assembled in a string instead. The
-// buffer makes a large stack frame: a function that recurses, as a
-// directory's `show` does, writes its line from a helper marked
-// `TREE_INTERNAL_NOINLINE`, so that the buffer is on the stack only while that
-// helper runs and not once per level.
+// long name or a deep level can make, is assembled in a string instead.
 //
 // It is part of the library's implementation, not of its interface, and is
 // not installed.
@@ -45,9 +41,9 @@
 #include <string_view>
 
 // TREE_INTERNAL_NOINLINE keeps a function out of line in every build,
-// link-time optimisation included, so that its frame is not merged into its
-// caller's. TREE_INTERNAL_ALWAYS_INLINE writes a function into every caller,
-// whatever the compiler makes of its size.
+// link-time optimisation included, so that a rare path does not weigh on its
+// caller's code and frame. TREE_INTERNAL_ALWAYS_INLINE writes a function into
+// every caller, whatever the compiler makes of its size.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define TREE_INTERNAL_NOINLINE __declspec(noinline)
 #define TREE_INTERNAL_ALWAYS_INLINE __forceinline
@@ -82,10 +78,13 @@ inline constexpr std::size_t kListingLineCapacity = 256;
 // stream's own functions for the rest, so that what a tie, unitbuf, a bad or
 // failed state and the exception mask do is theirs to decide.
 //
-// It is written into every function that writes a line, never called: the
-// flush ends in a system call, after which the processor no longer predicts
-// where the calls still open return to, and every extra level between `show`
-// and the stream's buffer costs a measurable share of a line.
+// It is written into every function that writes a line, never called. On
+// the machine of docs/performance.md (a KVM guest on AMD EPYC, g++ 12 -O3),
+// the listing with the hand-over and the number's formatting in calls of
+// their own measured 1.08 times the stream's own write and flush, against
+// 1.02 written in: returns after the flush's system call seem to be
+// mispredicted there. How much a level of calls costs depends on the
+// processor and the kernel.
 TREE_INTERNAL_ALWAYS_INLINE void handOverListingLine(std::ostream& out,
                                                      std::string_view line);
 
@@ -126,6 +125,9 @@ bool copyInTwoMoves(std::string_view text, std::span<char> to) {
 // length. The pieces of a line are short, names and prefixes of a few
 // characters: those are copied with fixed-size moves, which the compiler
 // writes inline, rather than with a call to the C library for each piece.
+// Measured against one memcpy a piece (docs/performance.md), that saves
+// about 3 ns of a line's 14 in the library alone, and 1 to 1.5% of a line
+// written to /dev/null.
 inline std::size_t put(std::span<char> to, std::string_view text) {
   if (!copyInTwoMoves<8>(text, to) && !copyInTwoMoves<4>(text, to) &&
       !copyInTwoMoves<2>(text, to) && !copyInTwoMoves<1>(text, to) &&

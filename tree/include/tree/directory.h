@@ -25,6 +25,10 @@
 // children; when it does not fit in 32 bits, `show` throws
 // `std::overflow_error` naming the directory, after the lines already written.
 //
+// Neither showing nor destroying a directory calls itself for the
+// directories inside it, so a tree of any depth that memory holds is listed
+// and destroyed on any thread's stack.
+//
 // Ownership keeps a node in one directory at a time. Cycles are the caller's
 // to avoid: `add` does not look for them, and a directory added to one of its
 // own descendants could neither be listed nor destroyed.
@@ -47,13 +51,11 @@ namespace tree {
 // A composite node that owns its children and destroys them, first to last,
 // when it is destroyed. Its size is never stored up front: it is worked out
 // while the directory is shown, and the last result is kept for `showTotal`.
+// Copying and moving are deleted in `Component`, so they are not repeated here.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions)
 class TREE_EXPORT Directory final : public Component {
  public:
   Directory(std::string name, std::int32_t level);
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  Directory(Directory&&) = delete;
-  Directory& operator=(Directory&&) = delete;
   ~Directory() override;
 
   // Appends `child` after the children already added and takes ownership of
