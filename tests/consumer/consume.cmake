@@ -548,14 +548,18 @@ elseif(STEP STREQUAL "usr-prefix")
     "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX}"
     -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DTREE_BUILD_PROGRAM=OFF
     -DTREE_INSTALL=ON)
+  # pkg-config as it runs by default: a caller's environment may ask it to
+  # keep system flags, or to map every path into a sysroot.
   foreach(ask cflags includedir)
     set(option --${ask})
     if(ask STREQUAL "includedir")
       set(option --variable=includedir)
     endif()
     execute_process(
-      COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${build}" pkg-config
-              ${option} tree-demo
+      COMMAND "${CMAKE_COMMAND}" -E env
+              --unset=PKG_CONFIG_ALLOW_SYSTEM_CFLAGS
+              --unset=PKG_CONFIG_SYSROOT_DIR "PKG_CONFIG_PATH=${build}"
+              pkg-config ${option} tree-demo
       OUTPUT_VARIABLE ${ask}
       OUTPUT_STRIP_TRAILING_WHITESPACE
       RESULT_VARIABLE status)
