@@ -349,8 +349,11 @@ void waitForKey() {
     std::cout.flush();
     // What is left of the prompt is written once every signal is back as
     // found, so that a terminal with `tostop` stops the program by SIGTTOU,
-    // as it stops any writer in the background.
-    std::cout << TerminalWait().run();
+    // as it stops any writer in the background: the wait, and its guard of
+    // the signals, ends with this statement, before the write. What is left
+    // is a view of kPrompt, which outlives the wait.
+    const std::string_view left = TerminalWait().run();
+    std::cout << left;
   }
   std::cout << '\n' << std::flush;
 }

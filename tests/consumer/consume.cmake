@@ -116,6 +116,16 @@ function(files_under dir out)
   set(${out} "${files}" PARENT_SCOPE)
 endfunction()
 
+# Fails with the words of MESSAGE unless a path of the list INSTALLED
+# matches REGEX.
+function(expect_installed installed regex)
+  list(FILTER installed INCLUDE REGEX "${regex}")
+  if(NOT installed)
+    string(CONCAT message ${ARGN})
+    message(FATAL_ERROR "${message}")
+  endif()
+endfunction()
+
 # The sources and their compile commands in the compile_commands.json of
 # `build`, as two lists of the same length.
 function(read_compile_commands build files_out commands_out)
@@ -418,12 +428,8 @@ elseif(STEP STREQUAL "parent-install")
   files_under("${prefix}" installed)
   foreach(file IN ITEMS include/tree/directory.h include/tree/version.h
                         tree-demo/tree-demo-config.cmake pkgconfig/tree-demo.pc)
-    set(found ${installed})
-    list(FILTER found INCLUDE REGEX "(^|/)${file}$")
-    if(NOT found)
-      message(FATAL_ERROR "with TREE_INSTALL on, the parent does not install "
-                          "${file}")
-    endif()
+    expect_installed("${installed}" "(^|/)${file}$"
+                     "with TREE_INSTALL on, the parent does not install ${file}")
   endforeach()
   message(STATUS "with TREE_INSTALL: the library installed, no CPack")
 
@@ -505,12 +511,9 @@ elseif(STEP STREQUAL "components")
       endif()
     endforeach()
     foreach(pattern IN LISTS rows_${component})
-      set(found ${installed})
-      list(FILTER found INCLUDE REGEX "${pattern}")
-      if(NOT found)
-        message(FATAL_ERROR "the ${component} component, installed alone, "
-                            "has nothing of ${pattern} (docs/install.md)")
-      endif()
+      expect_installed("${installed}" "${pattern}"
+                       "the ${component} component, installed alone, has "
+                       "nothing of ${pattern} (docs/install.md)")
     endforeach()
     message(STATUS "the ${component} component: what docs/install.md says")
   endforeach()
@@ -545,14 +548,18 @@ elseif(STEP STREQUAL "usr-prefix")
     "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX}"
     -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DTREE_BUILD_PROGRAM=OFF
     -DTREE_INSTALL=ON)
+  # pkg-config as it runs by default: a caller's environment may ask it to
+  # keep system flags, or to map every path into a sysroot.
   foreach(ask cflags includedir)
     set(option --${ask})
     if(ask STREQUAL "includedir")
       set(option --variable=includedir)
     endif()
     execute_process(
-      COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${build}" pkg-config
-              ${option} tree-demo
+      COMMAND "${CMAKE_COMMAND}" -E env
+              --unset=PKG_CONFIG_ALLOW_SYSTEM_CFLAGS
+              --unset=PKG_CONFIG_SYSROOT_DIR "PKG_CONFIG_PATH=${build}"
+              pkg-config ${option} tree-demo
       OUTPUT_VARIABLE ${ask}
       OUTPUT_STRIP_TRAILING_WHITESPACE
       RESULT_VARIABLE status)

@@ -445,6 +445,18 @@ class TerminalTest : public testing::Test {
     EXPECT_TRUE(sameSettings(session().settings(), before()));
   }
 
+  // Stopped as a background reader with the settings as found and every
+  // byte of `typed` unread, and still unread once the job has been ended as
+  // a shell ends it: the input was the shell's all along.
+  void expectStoppedLeavingTheShellsInput(const std::string& typed) {
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTTIN));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+    killAsAShellDoes()(session());
+    EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
+
   // A wait that a key ended: status 0, the newline the only thing shown after
   // the prompt (no key was echoed), the terminal's settings as they were, and
   // nothing typed left over for the shell.
@@ -1509,12 +1521,7 @@ TEST_F(TerminalTest, ATerminalTakenWithoutASignalIsLeftToTheNewForeground) {
   const std::string typed = "echo typed\n";
   session().type(typed);
 
-  ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTTIN));
-  EXPECT_TRUE(sameSettings(session().settings(), before()));
-  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
-  killAsAShellDoes()(session());
-  EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
-  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  expectStoppedLeavingTheShellsInput(typed);
 }
 
 // Where the system refuses the background read instead of stopping the
@@ -1670,12 +1677,7 @@ TEST_F(TerminalTest, ASwitchThatLandsInTheBackgroundIsUndone) {
   ASSERT_TRUE(session().waitFor(asShown(typed), kLimit));
   probe.goAhead();
 
-  ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGTTIN));
-  EXPECT_TRUE(sameSettings(session().settings(), before()));
-  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
-  killAsAShellDoes()(session());
-  EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
-  EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  expectStoppedLeavingTheShellsInput(typed);
 }
 
 // After the key the drain sleeps between the bytes that keep coming, as it
