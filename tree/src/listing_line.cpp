@@ -38,8 +38,8 @@ void streamWentBad(std::ostream& out) {
   setBad();
   // An exception that is not a C++ object, as the unwinding that cancels a
   // thread is, must go on; such an exception is the one that
-  // `std::current_exception` cannot hand out. Catching the unwinding by its
-  // type instead would bind a reference to an object that does not exist.
+  // `std::current_exception` cannot hand out. This test holds with every
+  // standard library, where only libstdc++ names a type for the unwinding.
   if (std::current_exception() == nullptr ||
       (out.exceptions() & std::ios_base::badbit) != 0) {
     throw;
