@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/cout_to.h"
 #include "tree/component.h"
 #include "tree/directory.h"
 #include "tree/file.h"
@@ -44,7 +45,10 @@ void* operator new(std::size_t size) {
 
 void* operator new[](std::size_t size) { return ::operator new(size); }
 
-void operator delete(void* block) noexcept {
+// Kept out of line: g++ that inlines it where a block from operator new is
+// given back sees free() meet new and warns of a mismatch, which the
+// replacement of both makes none.
+[[gnu::noinline]] void operator delete(void* block) noexcept {
   // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
   std::free(block);
 }
@@ -83,16 +87,6 @@ std::ptrdiff_t blocksTakenBy(Body body) {
 // that keeping what a listing writes takes no heap block of its own.
 class CoutToFixedRoom {
  public:
-  CoutToFixedRoom() : saved_(std::cout.rdbuf(&buffer_)) {}
-  CoutToFixedRoom(const CoutToFixedRoom&) = delete;
-  CoutToFixedRoom& operator=(const CoutToFixedRoom&) = delete;
-  CoutToFixedRoom(CoutToFixedRoom&&) = delete;
-  CoutToFixedRoom& operator=(CoutToFixedRoom&&) = delete;
-  ~CoutToFixedRoom() {
-    std::cout.rdbuf(saved_);
-    std::cout.clear();
-  }
-
   // Takes what has been written since the last call.
   std::string take() { return buffer_.take(); }
 
@@ -115,7 +109,7 @@ class CoutToFixedRoom {
   };
 
   Buffer buffer_;
-  std::streambuf* saved_;
+  tree_test::CoutTo redirect_{buffer_};
 };
 
 enum class Line { kFile, kDirectory, kTotal };

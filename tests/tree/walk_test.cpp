@@ -26,6 +26,7 @@
 
 #include "tests/support/bounds.h"
 #include "tests/support/cout_capture.h"
+#include "tests/support/cout_to.h"
 #include "tests/tree/model_check.h"
 #include "tests/tree/tree_model.h"
 #include "tree/component.h"
@@ -303,23 +304,6 @@ class ExpectingBuffer final : public std::streambuf {
   std::optional<std::string> fault_;
 };
 
-// Points `std::cout` at `buffer` while it lives.
-class CoutTo {
- public:
-  explicit CoutTo(std::streambuf& buffer) : saved_(std::cout.rdbuf(&buffer)) {}
-  CoutTo(const CoutTo&) = delete;
-  CoutTo& operator=(const CoutTo&) = delete;
-  CoutTo(CoutTo&&) = delete;
-  CoutTo& operator=(CoutTo&&) = delete;
-  ~CoutTo() {
-    std::cout.rdbuf(saved_);
-    std::cout.clear();
-  }
-
- private:
-  std::streambuf* saved_;
-};
-
 // A chain of `depth` directories, each holding one leaf beside the next
 // directory, before it or after it; the leaves come from `leaf(i)`.
 std::unique_ptr<Directory> chain(
@@ -379,7 +363,7 @@ ChainRun listAndDestroyChain(int depth, bool fileFirst) {
     auto root = chain(depth, fileFirst, fileOfOne);
     {
       ExpectingBuffer expecting(chainListing(depth, fileFirst));
-      const CoutTo redirect(expecting);
+      const tree_test::CoutTo redirect(expecting);
       root->showTotal();
       run.fault = expecting.fault();
     }
@@ -448,7 +432,7 @@ TEST(WalkTest, AnOverflowHalfWayDownADeepChainStopsThereAndTheTreeStillGoes) {
       auto root = chain(kDepth, fileFirst, leaf);
       ExpectingBuffer expecting(expected);
       {
-        const CoutTo redirect(expecting);
+        const tree_test::CoutTo redirect(expecting);
         try {
           static_cast<void>(root->show());
         } catch (const std::overflow_error& e) {
