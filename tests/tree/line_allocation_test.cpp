@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A line of the listing of up to 256 characters takes no heap block: the
 // line writer assembles it on the stack. Every heap block the program takes
-// is counted by a replacement of the global operator new, which is why these
-// tests are a program of their own.
+// is counted by a replacement of the global operator new (heap_blocks.h),
+// which is why these tests are a program of their own.
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -19,49 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cout_to.h"
+#include "tests/tree/heap_blocks.h"
 #include "tree/component.h"
 #include "tree/directory.h"
 #include "tree/file.h"
-
-namespace {
-
-// The one count of the process's heap blocks. A replaced operator new can
-// reach nothing but a global, so this is one, and the only one.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<std::size_t> heapBlocksTaken{0};
-
-}  // namespace
-
-// The replacements take their blocks from malloc, which is all the standard
-// library's own operator new does too.
-void* operator new(std::size_t size) {
-  heapBlocksTaken.fetch_add(1, std::memory_order_relaxed);
-  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
-  if (void* block = std::malloc(std::max<std::size_t>(size, 1))) {
-    return block;
-  }
-  throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) { return ::operator new(size); }
-
-// Kept out of line: g++ that inlines it where a block from operator new is
-// given back sees free() meet new and warns of a mismatch, which the
-// replacement of both makes none.
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
-  std::free(block);
-}
-
-void operator delete[](void* block) noexcept { ::operator delete(block); }
-
-void operator delete(void* block, std::size_t /*size*/) noexcept {
-  ::operator delete(block);
-}
-
-void operator delete[](void* block, std::size_t /*size*/) noexcept {
-  ::operator delete(block);
-}
 
 namespace tree {
 namespace {
@@ -77,10 +35,9 @@ std::string wideDigits() { return std::to_string(kWideSize); }
 // How many heap blocks `body` takes.
 template <typename Body>
 std::ptrdiff_t blocksTakenBy(Body body) {
-  const std::size_t before = heapBlocksTaken.load(std::memory_order_relaxed);
+  const std::size_t before = tree_test::heapBlocksTaken();
   body();
-  return static_cast<std::ptrdiff_t>(
-      heapBlocksTaken.load(std::memory_order_relaxed) - before);
+  return static_cast<std::ptrdiff_t>(tree_test::heapBlocksTaken() - before);
 }
 
 // Points `std::cout` at room set aside up front for as long as it lives, so
