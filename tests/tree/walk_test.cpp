@@ -48,6 +48,15 @@ ModelNode modelFile(std::string name, std::int32_t level, std::int32_t size) {
   return {std::move(name), level, size, {}};
 }
 
+// A node's name: a letter and a number. Put together by appending, since
+// g++ 12 at -O3 warns of an overlapping copy, falsely, in the insertion that
+// `"d" + std::to_string(i)` makes.
+std::string numbered(char letter, int number) {
+  std::string name(1, letter);
+  name += std::to_string(number);
+  return name;
+}
+
 ModelNode modelDirectory(std::string name, std::int32_t level,
                          std::vector<ModelNode> children = {}) {
   return {std::move(name), level, std::nullopt, std::move(children)};
@@ -58,30 +67,30 @@ ModelNode modelDirectory(std::string name, std::int32_t level,
 ModelNode modelChain(
     int depth, bool filesFirst,
     const std::function<std::vector<ModelNode>(int)>& besides) {
-  ModelNode inner = modelDirectory("d" + std::to_string(depth), depth % 5);
+  ModelNode inner = modelDirectory(numbered('d', depth), depth % 5);
   for (int i = depth - 1; i >= 0; --i) {
     std::vector<ModelNode> children = besides(i);
     children.insert(filesFirst ? children.end() : children.begin(),
                     std::move(inner));
-    inner = modelDirectory("d" + std::to_string(i), i % 5, std::move(children));
+    inner = modelDirectory(numbered('d', i), i % 5, std::move(children));
   }
   return inner;
 }
 
 std::vector<ModelNode> oneFile(int i) {
-  return {modelFile("f" + std::to_string(i), 1, i)};
+  return {modelFile(numbered('f', i), 1, i)};
 }
 
 // Directories `fanout` wide, `levels` deep, a file after every directory.
 ModelNode modelBushy(int fanout, int levels, int& counter) {
-  ModelNode node = modelDirectory("b" + std::to_string(counter++), levels);
+  ModelNode node = modelDirectory(numbered('b', counter++), levels);
   for (int i = 0; i < fanout; ++i) {
     if (levels > 0) {
       node.children.push_back(modelBushy(fanout, levels - 1, counter));
     }
     const int number = counter++;
     node.children.push_back(
-        modelFile("f" + std::to_string(number), -levels, number % 7 - 3));
+        modelFile(numbered('f', number), -levels, number % 7 - 3));
   }
   return node;
 }
@@ -200,7 +209,7 @@ TEST(WalkTest, AConsumersNodesAreShownOnceInTheirPlaceAtAnyDepth) {
       const std::size_t at = 2 * static_cast<std::size_t>(i);
       current->add(std::make_unique<File>(i, "f" + n, 1));
       current->add(std::make_unique<Note>("n" + n, 10, shown.at(at)));
-      auto next = std::make_unique<Directory>("d" + std::to_string(i + 1), 0);
+      auto next = std::make_unique<Directory>(numbered('d', i + 1), 0);
       Directory* const inner = next.get();
       current->add(std::move(next));
       current->add(std::make_unique<LoudNote>("l" + n, 100, shown.at(at + 1)));
@@ -405,8 +414,8 @@ TEST(WalkTest, AnOverflowHalfWayDownADeepChainStopsThereAndTheTreeStillGoes) {
                            : "each file after the next directory");
     // Every file has size 1 but the culprit's, which fills 32 bits alone.
     const auto leaf = [](int i) -> std::unique_ptr<Component> {
-      return std::make_unique<File>(i == kCulprit ? kMax : 1,
-                                    "f" + std::to_string(i), 1);
+      return std::make_unique<File>(i == kCulprit ? kMax : 1, numbered('f', i),
+                                    1);
     };
     std::string expected;
     for (int i = 0; i < kDepth; ++i) {
