@@ -2,7 +2,8 @@
 # Drives one consumption test; run as `cmake -D... -P consume.cmake`.
 #
 #   STEP=install   installs the build tree BINARY_DIR into STAGE and runs the
-#                  installed program, whose output must be GOLDEN
+#                  installed program, whose output must be GOLDEN, with the
+#                  library it loads the staged one
 #   STEP=consume   builds the consumer project beside this script, bringing in
 #                  the library as FROM says (find_package from STAGE,
 #                  find_package from the build tree BINARY_DIR as build_tree,
@@ -24,10 +25,12 @@
 #                  against STAGE: the consumer's configuration must fail
 #   STEP=pkg-config
 #                  copies STAGE to a prefix of its own in WORK_DIR, as a moved
-#                  install, and compiles the consumer's sources there with
+#                  install (or, where the .pc file names the configured
+#                  PREFIX itself, as /usr's does, to PREFIX under a sysroot of
+#                  its own), and compiles the consumer's sources there with
 #                  the compiler alone, taking the flags from pkg-config, which
-#                  must name no C++ standard; the program's output must be
-#                  expected.out
+#                  must name no C++ standard and lead into that copy; the
+#                  program's output must be expected.out
 #   STEP=switches  configures SOURCE_DIR in WORK_DIR with the tests on, then
 #                  again in the same directory with BUILD_TESTING off: the
 #                  second time no test may be built; and with the tests on
@@ -53,13 +56,30 @@
 #                  they are, and the README the program's golden output
 #
 # GENERATOR, MAKE_PROGRAM, CXX, BUILD_TYPE, SHARED and SANITIZE_FLAGS carry
-# the calling build's choices over to the consumer; LIBDIR is the install's
-# library directory under its prefix; VERSION is the library's version and
-# MAJOR its major version, from the calling build. STANDARD, where given, is
+# the calling build's choices over to the consumer; PREFIX is the install
+# prefix it was configured with, LIBDIR the install's library directory under
+# it, and HAS_RUN_PATH whether the installed program has a run path (none
+# under /usr); VERSION is the library's version and MAJOR its major
+# version, from the calling build.
+#
+# What is tested is this build and nothing of the machine's, which may have
+# another copy of the library installed in /usr, or none: the staged copy
+# comes first wherever the tools look (CMAKE_PREFIX_PATH, the compiler's -I
+# and -L, pkg-config's own search path, which replaces the system's), and the
+# tests require the consumer to have found its package files, and a program
+# to have loaded the shared library, in the staged copy. STANDARD, where given, is
 # the C++ standard the consumer is built as (17: -std=c++17), which the
 # library must leave as it is; without it, a CMake consumer takes the
 # compiler's own and a pkg-config one C++20.
 cmake_minimum_required(VERSION 3.25...3.31)
+
+# A suite run through make, as a distribution's package build runs it, hands
+# its make's jobserver down in MAKEFLAGS, but ctest does not pass on the
+# jobserver's descriptors: every make of a consumer build would warn that the
+# jobserver is unavailable. Those builds are their own, with their own jobs.
+foreach(variable MAKEFLAGS MFLAGS MAKELEVEL)
+  unset(ENV{${variable}})
+endforeach()
 
 function(run_checked)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -89,6 +109,30 @@ function(expect_output program expected_file)
 endfunction()
 
 set(here "${CMAKE_CURRENT_LIST_DIR}")
+
+# Where a shared build's program is run: the loader's answer for
+# libtree-demo.so must be the copy in `dir`, not one that the system has.
+# Further arguments are VAR=value settings of the program's environment, as
+# for expect_output. Only glibc's loader tells (LD_TRACE_LOADED_OBJECTS), and
+# a static build has nothing to load.
+function(expect_library_from program dir)
+  if(NOT SHARED OR NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+    return()
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env ${ARGN} LD_TRACE_LOADED_OBJECTS=1
+            "${program}"
+    INPUT_FILE /dev/null
+    OUTPUT_VARIABLE loaded
+    RESULT_VARIABLE status)
+  string(REGEX MATCH "libtree-demo[^ ]* => ([^ ]+)" line "${loaded}")
+  get_filename_component(found "${CMAKE_MATCH_1}" DIRECTORY)
+  if(NOT status EQUAL 0 OR line STREQUAL "" OR NOT found STREQUAL dir)
+    message(FATAL_ERROR "${program} loads its library from \"${found}\", "
+                        "not from ${dir}:\n${loaded}")
+  endif()
+  message(STATUS "${program}: the library in ${dir}")
+endfunction()
 
 # The arguments that configure the consumer with the calling build's choices,
 # the ones every way of consuming shares.
@@ -181,7 +225,17 @@ endfunction()
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${STAGE}")
   run_checked("${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${STAGE}")
-  expect_output("${STAGE}/bin/tree-demo" "${GOLDEN}")
+  # A program with a run path finds the staged library by it, and nothing
+  # else may help it. Under /usr it has none, since the system's loader
+  # searches the library directory anyway; the staged copy is then put first
+  # with LD_LIBRARY_PATH, ahead of any that the system has.
+  if(NOT HAS_RUN_PATH)
+    set(run_env "LD_LIBRARY_PATH=${STAGE}/${LIBDIR}")
+  else()
+    set(run_env --unset=LD_LIBRARY_PATH)
+  endif()
+  expect_output("${STAGE}/bin/tree-demo" "${GOLDEN}" ${run_env})
+  expect_library_from("${STAGE}/bin/tree-demo" "${STAGE}/${LIBDIR}" ${run_env})
 
 elseif(STEP STREQUAL "consume")
   set(build "${WORK_DIR}/build")
@@ -213,6 +267,19 @@ elseif(STEP STREQUAL "consume")
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   expect_output("${build}/music" "${here}/expected.out")
   expect_own_tests_alone("${build}")
+  # Found in STAGE, the package is the staged one, and the consumer's run
+  # path leads to the staged library.
+  if(FROM STREQUAL "find_package")
+    file(STRINGS "${build}/CMakeCache.txt" found REGEX "^tree-demo_DIR:")
+    string(REGEX REPLACE "^[^=]*=" "" found "${found}")
+    string(FIND "${found}/" "${STAGE}/" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "find_package found tree-demo in \"${found}\", "
+                          "not in ${STAGE}")
+    endif()
+    expect_library_from("${build}/music" "${STAGE}/${LIBDIR}"
+                        --unset=LD_LIBRARY_PATH)
+  endif()
   # Whatever the parent's standard, the library built inside it is C++20,
   # and the parent's own sources keep the standard it asked for.
   read_compile_commands("${build}" files commands)
@@ -300,8 +367,10 @@ elseif(STEP STREQUAL "versions")
       message(FATAL_ERROR "find_package(tree-demo ${wanted}) accepted "
                           "version ${VERSION}")
     endif()
+    # The staged package is the one refused, whatever else the system has.
     string(FIND "${out}" "tree-demo-config.cmake, version: ${VERSION}" at)
-    if(at EQUAL -1)
+    string(FIND "${out}" "${STAGE}/" staged)
+    if(at EQUAL -1 OR staged EQUAL -1)
       message(FATAL_ERROR "find_package(tree-demo ${wanted}) failed for "
                           "another reason:\n${out}")
     endif()
@@ -309,19 +378,51 @@ elseif(STEP STREQUAL "versions")
   endforeach()
 
 elseif(STEP STREQUAL "pkg-config")
-  set(prefix "${WORK_DIR}/moved-prefix")
   file(REMOVE_RECURSE "${WORK_DIR}")
   file(MAKE_DIRECTORY "${WORK_DIR}")
-  file(COPY "${STAGE}/" DESTINATION "${prefix}")
   find_program(pkg_config pkg-config)
   if(NOT pkg_config)
     message(FATAL_ERROR "pkg-config is not installed")
   endif()
+  # A .pc file whose paths start from its own folder is copied as a moved
+  # install. One that names the configured prefix itself, as under /usr,
+  # leads wherever the system has its own copy: it is copied to that prefix
+  # under a root of the test's own, into which pkg-config maps every path
+  # (PKG_CONFIG_SYSROOT_DIR), and kept from leaving system directories out.
+  # Either way pkg-config searches that copy alone (PKG_CONFIG_LIBDIR, in
+  # place of the system's folders), so no other .pc file can answer.
+  file(STRINGS "${STAGE}/${LIBDIR}/pkgconfig/tree-demo.pc" pc_prefix
+       REGEX "^prefix=")
+  if(pc_prefix MATCHES "^prefix=\\$\\{pcfiledir\\}")
+    set(root "${WORK_DIR}/moved-prefix")
+    set(prefix "${root}")
+    set(pc_env --unset=PKG_CONFIG_SYSROOT_DIR)
+  else()
+    set(root "${WORK_DIR}/root")
+    set(prefix "${root}${PREFIX}")
+    set(pc_env "PKG_CONFIG_SYSROOT_DIR=${root}"
+               PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1)
+  endif()
+  file(COPY "${STAGE}/" DESTINATION "${prefix}")
+  list(APPEND pc_env --unset=PKG_CONFIG_PATH
+       "PKG_CONFIG_LIBDIR=${prefix}/${LIBDIR}/pkgconfig")
+  # The headers and the library come from the copy: pkg-config's flags put
+  # it ahead of the compiler's own folders.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env ${pc_env} "${pkg_config}" --cflags
+            --libs tree-demo
+    OUTPUT_VARIABLE pc_flags
+    RESULT_VARIABLE status)
+  string(FIND "${pc_flags}" "-I${prefix}/" at_include)
+  string(FIND "${pc_flags}" "-L${prefix}/${LIBDIR}" at_lib)
+  if(NOT status EQUAL 0 OR at_include EQUAL -1 OR at_lib EQUAL -1)
+    message(FATAL_ERROR "pkg-config --cflags --libs: \"${pc_flags}\" "
+                        "(${status}), not the copy in ${prefix}")
+  endif()
   # A static library's users get its static define from pkg-config too.
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env
-            "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" "${pkg_config}"
-            --cflags tree-demo
+    COMMAND "${CMAKE_COMMAND}" -E env ${pc_env} "${pkg_config}" --cflags
+            tree-demo
     OUTPUT_VARIABLE cflags
     RESULT_VARIABLE status)
   string(FIND "${cflags}" "-DTREE_STATIC_DEFINE" at)
@@ -357,14 +458,17 @@ elseif(STEP STREQUAL "pkg-config")
   # What a make, Meson or autotools build does: the compiler alone, with the
   # flags that pkg-config gives, and the objects before the libraries.
   run_checked(
-    "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
+    "${CMAKE_COMMAND}" -E env ${pc_env}
     sh -c "\"$0\" ${flags} ${SANITIZE_FLAGS} \"$1\" \"$2\" \"$3\" \"$4\" \
 -o \"$5\" $(pkg-config --cflags --libs tree-demo)"
     "${CXX}" "${here}/main.cpp" "${here}/include_path.cpp"
     "${here}/version_check.cpp" "${here}/language_standard.cpp"
     "${WORK_DIR}/music")
+  # The program has no run path: the copy's library is put first.
   expect_output("${WORK_DIR}/music" "${here}/expected.out"
                 "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+  expect_library_from("${WORK_DIR}/music" "${prefix}/${LIBDIR}"
+                      "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
 
 elseif(STEP STREQUAL "switches")
   set(build "${WORK_DIR}/build")
@@ -558,7 +662,8 @@ elseif(STEP STREQUAL "usr-prefix")
     execute_process(
       COMMAND "${CMAKE_COMMAND}" -E env
               --unset=PKG_CONFIG_ALLOW_SYSTEM_CFLAGS
-              --unset=PKG_CONFIG_SYSROOT_DIR "PKG_CONFIG_PATH=${build}"
+              --unset=PKG_CONFIG_SYSROOT_DIR --unset=PKG_CONFIG_PATH
+              "PKG_CONFIG_LIBDIR=${build}"
               pkg-config ${option} tree-demo
       OUTPUT_VARIABLE ${ask}
       OUTPUT_STRIP_TRAILING_WHITESPACE
