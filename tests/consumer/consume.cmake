@@ -21,7 +21,8 @@
 #                  (TREE_BUILD_PROGRAM off), installs it, and requires the
 #                  library and its package files alone in the prefix; the
 #                  consumer is then built against that prefix
-#   STEP=versions  find_package of the major versions MAJOR - 1 and MAJOR + 1
+#   STEP=versions  find_package of the major versions MAJOR - 1 and MAJOR + 1,
+#                  and of a component that the package does not have,
 #                  against STAGE: the consumer's configuration must fail
 #   STEP=pkg-config
 #                  copies STAGE to a prefix of its own in WORK_DIR, as a moved
@@ -30,7 +31,8 @@
 #                  its own), and compiles the consumer's sources there with
 #                  the compiler alone, taking the flags from pkg-config, which
 #                  must name no C++ standard and lead into that copy; the
-#                  program's output must be expected.out
+#                  program's output must be expected.out; and pkg-config
+#                  must give VERSION to a consumer that asks for it or less
 #   STEP=switches  configures SOURCE_DIR in WORK_DIR with the tests on, then
 #                  again in the same directory with BUILD_TESTING off: the
 #                  second time no test may be built; and with the tests on
@@ -49,9 +51,22 @@
 #   STEP=dialect   every source in BINARY_DIR's compile_commands.json, the
 #                  library's and the program's among them, is compiled as
 #                  standard C++20 (-std=c++20), no compiler's dialect of it
+#   STEP=project-flags
+#                  every source in BINARY_DIR's compile_commands.json, the
+#                  wait's library and the tests' helpers as much as the
+#                  library and the program, is compiled with each of the
+#                  project's warning and sanitizer flags, listed in
+#                  FLAGS_FILE
 #   STEP=usr-prefix
 #                  configures SOURCE_DIR in WORK_DIR for the prefix /usr:
 #                  pkg-config gives no include flag for its .pc file
+#   STEP=release-rules
+#                  configures copies of SOURCE_DIR's build files in WORK_DIR,
+#                  each with another version, release date or changelog
+#                  entry: a version that tree/version.h cannot pack (1.08.0),
+#                  or a date that the changelog does not repeat, stops the
+#                  configure, and a release made as CONTRIBUTING.md says
+#                  does not
 #   STEP=readme    docs/library.md shows the consumer's source and output as
 #                  they are, and the README the program's golden output
 #
@@ -376,6 +391,20 @@ elseif(STEP STREQUAL "versions")
     endif()
     message(STATUS "find_package(tree-demo ${wanted}): refused")
   endforeach()
+  # The package has no components: one asked for is not found.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${here}" -B "${WORK_DIR}/components"
+            ${choices} -DTREE_DEMO_FROM=find_package
+            "-DCMAKE_PREFIX_PATH=${STAGE}" -DTREE_DEMO_COMPONENTS=nosuch
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE out
+    RESULT_VARIABLE status)
+  string(FIND "${out}" "tree-demo_FOUND to FALSE" at)
+  if(status EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "find_package(tree-demo COMPONENTS nosuch) "
+                        "(${status}) was not refused for that:\n${out}")
+  endif()
+  message(STATUS "find_package(tree-demo COMPONENTS nosuch): refused")
 
 elseif(STEP STREQUAL "pkg-config")
   file(REMOVE_RECURSE "${WORK_DIR}")
@@ -419,6 +448,21 @@ elseif(STEP STREQUAL "pkg-config")
     message(FATAL_ERROR "pkg-config --cflags --libs: \"${pc_flags}\" "
                         "(${status}), not the copy in ${prefix}")
   endif()
+  # A consumer that asks for this version, or any before it, gets it; one
+  # that asks for a later one does not.
+  foreach(asked ">= ${VERSION}|0" "= ${VERSION}|0" "> ${VERSION}|1")
+    string(REPLACE "|" ";" asked "${asked}")
+    list(GET asked 0 wanted)
+    list(GET asked 1 expected)
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -E env ${pc_env} "${pkg_config}" --exists
+              "tree-demo ${wanted}"
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL expected)
+      message(FATAL_ERROR "pkg-config --exists 'tree-demo ${wanted}': "
+                          "${status}, not ${expected}")
+    endif()
+  endforeach()
   # A static library's users get its static define from pkg-config too.
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env ${pc_env} "${pkg_config}" --cflags
@@ -642,6 +686,44 @@ elseif(STEP STREQUAL "dialect")
   list(LENGTH files count)
   message(STATUS "${count} sources, each compiled with -std=c++20")
 
+elseif(STEP STREQUAL "project-flags")
+  # FLAGS_FILE: the warning flags on its first line, the sanitizer flags
+  # (none without the sanitizers) on its second, each line's parted by
+  # blanks.
+  file(READ "${FLAGS_FILE}" lines)
+  string(REGEX MATCH "^([^\n]*)\n([^\n]*)\n$" lines "${lines}")
+  separate_arguments(warnings UNIX_COMMAND "${CMAKE_MATCH_1}")
+  separate_arguments(sanitizers UNIX_COMMAND "${CMAKE_MATCH_2}")
+  if(NOT warnings)
+    message(FATAL_ERROR "${FLAGS_FILE}: no warning flags")
+  endif()
+  read_compile_commands("${BINARY_DIR}" files commands)
+  foreach(file command IN ZIP_LISTS files commands)
+    set(flags ${warnings})
+    # The terminal tests' probe, preloaded into the program, is loaded before
+    # the program's own sanitizer runtime, which must come first: it goes
+    # without the sanitizers (tests/terminal/CMakeLists.txt).
+    if(NOT file MATCHES "/tests/terminal/program_probe\\.cpp$")
+      list(APPEND flags ${sanitizers})
+    endif()
+    foreach(flag IN LISTS flags)
+      string(FIND "${command} " " ${flag} " at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${file} is compiled without ${flag}:\n"
+                            "${command}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(file IN ITEMS tree/src/file.cpp app/main.cpp
+                        pause/posix/signal_guard.cpp)
+    if(NOT "${SOURCE_DIR}/${file}" IN_LIST files AND NOT WIN32)
+      message(FATAL_ERROR "${BINARY_DIR} does not compile ${file}")
+    endif()
+  endforeach()
+  list(LENGTH files count)
+  list(JOIN flags " " flags)
+  message(STATUS "${count} sources, each compiled with ${flags}")
+
 elseif(STEP STREQUAL "usr-prefix")
   set(build "${WORK_DIR}/build")
   file(REMOVE_RECURSE "${WORK_DIR}")
@@ -678,6 +760,82 @@ elseif(STEP STREQUAL "usr-prefix")
                         "\"${cflags}\"")
   endif()
   message(STATUS "under /usr: pkg-config --cflags gives \"${cflags}\"")
+
+elseif(STEP STREQUAL "release-rules")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(READ "${SOURCE_DIR}/CMakeLists.txt" lists)
+  file(READ "${SOURCE_DIR}/packaging/changelog" changelog)
+  string(REGEX MATCH "\n  VERSION ([0-9.]+)\n" version "${lists}")
+  set(version "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "set\\(TREE_RELEASE_DATE \"([0-9-]+)\"\\)" date
+         "${lists}")
+  set(date "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "  ([A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+) "
+         day "${changelog}")
+  set(day "${CMAKE_MATCH_1}")
+  if(version STREQUAL "" OR date STREQUAL "" OR day STREQUAL "")
+    message(FATAL_ERROR "no version or release date in CMakeLists.txt, or "
+                        "no date in the changelog's top entry")
+  endif()
+  # Each case: its label, then the version and the release date of
+  # CMakeLists.txt, the version and the day of the changelog's top entry,
+  # and what the configure must say when it stops ("" where it goes on).
+  set(cases
+      "as it stands|${version}|${date}|${version}|${day}|"
+      "a release: version, date and changelog|1.1.0|1999-01-01|1.1.0|Fri, 01 Jan 1999|"
+      "a minor number of two digits, one a leading zero|1.08.0|${date}|1.08.0|${day}|tree/version.h needs a version"
+      "a patch number of 100|1.0.100|${date}|1.0.100|${day}|tree/version.h needs a version"
+      "the release date changed without the changelog|${version}|1999-01-01|${version}|${day}|the top entry is"
+      "the version changed without the changelog|1.1.0|${date}|${version}|${day}|the top entry is")
+  set(index 0)
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 label)
+    list(GET case 1 new_version)
+    list(GET case 2 new_date)
+    list(GET case 3 entry_version)
+    list(GET case 4 entry_day)
+    list(LENGTH case parts)
+    set(expected "")
+    if(parts GREATER 5)
+      list(GET case 5 expected)
+    endif()
+    math(EXPR index "${index} + 1")
+    set(copy "${WORK_DIR}/${index}")
+    file(COPY "${SOURCE_DIR}/CMakeLists.txt" "${SOURCE_DIR}/cmake"
+              "${SOURCE_DIR}/packaging" "${SOURCE_DIR}/tree"
+         DESTINATION "${copy}/source")
+    string(REPLACE "\n  VERSION ${version}\n" "\n  VERSION ${new_version}\n"
+                   new_lists "${lists}")
+    string(REPLACE "set(TREE_RELEASE_DATE \"${date}\")"
+                   "set(TREE_RELEASE_DATE \"${new_date}\")" new_lists
+                   "${new_lists}")
+    string(REPLACE "tree-demo (${version})" "tree-demo (${entry_version})"
+                   new_changelog "${changelog}")
+    string(REPLACE "  ${day} " "  ${entry_day} " new_changelog
+                   "${new_changelog}")
+    file(WRITE "${copy}/source/CMakeLists.txt" "${new_lists}")
+    file(WRITE "${copy}/source/packaging/changelog" "${new_changelog}")
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -S "${copy}/source" -B "${copy}/build"
+              -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+              "-DCMAKE_CXX_COMPILER=${CXX}" -DBUILD_TESTING=OFF
+              -DTREE_BUILD_PROGRAM=OFF -DTREE_INSTALL=OFF
+      OUTPUT_VARIABLE out
+      ERROR_VARIABLE out
+      RESULT_VARIABLE status)
+    string(REGEX REPLACE "[ \n]+" " " out "${out}")
+    if(expected STREQUAL "" AND NOT status EQUAL 0)
+      message(FATAL_ERROR "${label}: the configure stopped:\n${out}")
+    elseif(NOT expected STREQUAL "")
+      string(FIND "${out}" "${expected}" at)
+      if(status EQUAL 0 OR at EQUAL -1)
+        message(FATAL_ERROR "${label}: the configure (${status}) did not "
+                            "stop saying \"${expected}\":\n${out}")
+      endif()
+    endif()
+    message(STATUS "${label}: as it should")
+  endforeach()
 
 elseif(STEP STREQUAL "readme")
   file(READ "${SOURCE_DIR}/docs/library.md" readme)
