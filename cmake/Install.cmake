@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The install rules and the CMake package; the binary packages of what they
+# Included by CMakeLists.txt at configure time: the install rules and the
+# CMake package, which run at install time; the binary packages of what they
 # install are made in cmake/Packages.cmake.
 #
 # Every file belongs to one of three install components, the way a
