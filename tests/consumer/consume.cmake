@@ -75,17 +75,17 @@
 # prefix it was configured with, LIBDIR the install's library directory under
 # it, and HAS_RUN_PATH whether the installed program has a run path (none
 # under /usr); VERSION is the library's version and MAJOR its major
-# version, from the calling build.
+# version, from the calling build. STANDARD, where given, is the C++ standard
+# the consumer is built as (17: -std=c++17), which the library must leave as
+# it is; without it, a CMake consumer takes the compiler's own and a
+# pkg-config one C++20.
 #
 # What is tested is this build and nothing of the machine's, which may have
 # another copy of the library installed in /usr, or none: the staged copy
 # comes first wherever the tools look (CMAKE_PREFIX_PATH, the compiler's -I
 # and -L, pkg-config's own search path, which replaces the system's), and the
 # tests require the consumer to have found its package files, and a program
-# to have loaded the shared library, in the staged copy. STANDARD, where given, is
-# the C++ standard the consumer is built as (17: -std=c++17), which the
-# library must leave as it is; without it, a CMake consumer takes the
-# compiler's own and a pkg-config one C++20.
+# to have loaded the shared library, in the staged copy.
 cmake_minimum_required(VERSION 3.25...3.31)
 
 # A suite run through make, as a distribution's package build runs it, hands
