@@ -178,11 +178,12 @@ DESTDIR=$PWD/$build/destdir cmake --install "$build"
 expect_modes DESTDIR < <(tree_modes "$build/destdir")
 [[ -x $build/destdir/usr/bin/tree-demo ]]
 # Where CMake installs shared objects executable, as it does but on Debian,
-# the package's shared library is still 0644. The build is put back after.
+# the package's shared library is still 0644. The build is put back after,
+# however the check ends.
+trap 'cmake "$build" -UCMAKE_INSTALL_SO_NO_EXE >/dev/null' EXIT
 cmake "$build" -DCMAKE_INSTALL_SO_NO_EXE=0
 cpack -G DEB --config "$build/CPackConfig.cmake"
 for deb in "$build"/packages/libtree-demo[0-9]*.deb; do
   expect_modes "$deb data, CMAKE_INSTALL_SO_NO_EXE=0" < <(dpkg-deb \
     --fsys-tarfile "$deb" | tar -tv | tar_modes)
 done
-cmake "$build" -UCMAKE_INSTALL_SO_NO_EXE

@@ -60,6 +60,21 @@ if grep -E '\*\*\*Skipped|Not Run|jobserver unavailable' "$log"; then
   exit 1
 fi
 echo "dh_auto_test: all $total tests passed, none skipped"
+# The consumer tests once more through make, their arguments given as a
+# user gives them (ARGS=...), which hands make's jobserver down to every
+# make that they run. The source tree now holds the packages' staging
+# folders, which the source archive that FetchContent takes would carry.
+# What the tests print is in ctest's log. A parallel level of its own in
+# the environment would have every make start a jobserver of its own.
+env -u CMAKE_BUILD_PARALLEL_LEVEL make -C "$source_dir"/obj-* -j"$jobs" test \
+  ARGS="-L consumer -E consumer.FetchContent -j$jobs" \
+  >"$work/consumers.log" 2>&1 || { cat "$work/consumers.log"; exit 1; }
+if grep -F 'jobserver unavailable' "$work/consumers.log" \
+  "$source_dir"/obj-*/Testing/Temporary/LastTest.log; then
+  echo "the consumer tests' makes lost the jobserver"
+  exit 1
+fi
+echo "make test: no make lost its jobserver"
 
 mapfile -t packages < <(sed -n 's/^Package: //p' .ci/debian/control)
 debs=()
