@@ -4,11 +4,12 @@
 # docs/install.md says and unpacked, the minimal packaging in .ci/debian/
 # added as its debian/ folder, and dpkg-buildpackage -us -uc -b, whose
 # dh_auto_test runs the whole suite through make. Every test passes, none is
-# skipped, and no make warns of its jobserver. The packages are then
-# installed in a mount namespace of this check's own, with overlays over
-# /usr, /etc and /var so that the machine stays as it was: the program runs,
-# a pkg-config consumer builds and runs, and purged, they leave nothing
-# behind.
+# skipped. The packages are then installed in a mount namespace of this
+# check's own, with overlays over /usr, /etc and /var so that the machine
+# stays as it was: the program runs, a pkg-config consumer builds and runs;
+# with that copy in /usr made faulty, the build's consumer tests still pass
+# through make, and no make warns of its jobserver; purged, the packages
+# leave nothing behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -60,22 +61,6 @@ if grep -E '\*\*\*Skipped|Not Run|jobserver unavailable' "$log"; then
   exit 1
 fi
 echo "dh_auto_test: all $total tests passed, none skipped"
-# The consumer tests once more through make, their arguments given as a
-# user gives them (ARGS=...), which hands make's jobserver down to every
-# make that they run. The source tree now holds the packages' staging
-# folders, which the source archive that FetchContent takes would carry.
-# What the tests print is in ctest's log. A parallel level of its own in
-# the environment would have every make start a jobserver of its own.
-env -u CMAKE_BUILD_PARALLEL_LEVEL make -C "$source_dir"/obj-* -j"$jobs" test \
-  ARGS="-L consumer -E consumer.FetchContent -j$jobs" \
-  >"$work/consumers.log" 2>&1 || { cat "$work/consumers.log"; exit 1; }
-if grep -F 'jobserver unavailable' "$work/consumers.log" \
-  "$source_dir"/obj-*/Testing/Temporary/LastTest.log; then
-  echo "the consumer tests' makes lost the jobserver"
-  exit 1
-fi
-echo "make test: no make lost its jobserver"
-
 mapfile -t packages < <(sed -n 's/^Package: //p' .ci/debian/control)
 debs=()
 for package in "${packages[@]}"; do
@@ -85,6 +70,45 @@ for package in "${packages[@]}"; do
     [[ $(dpkg-deb -f "${debs[-1]}" Multi-Arch) == same ]]
   fi
 done
+
+# Inside the namespace, with the packages installed: the copy in /usr made
+# faulty in every part a consumer could take (headers, library, CMake
+# package, .pc file), then the build's consumer tests once more, which must
+# not touch it. They run through make with their arguments given as a user
+# gives them (ARGS=...), which hands make's jobserver down to every make
+# that they run; what they print is in ctest's log. A parallel level of its
+# own in the environment would have every make start a jobserver of its
+# own. The source tree now holds the packages' staging folders, which the
+# source archive that FetchContent takes would carry.
+consumers_beside_a_faulty_copy() {
+  local obj=$1 libdir file
+  libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  for file in /usr/include/tree/*.h; do
+    echo '#error "the copy in /usr"' >"$file"
+  done
+  for file in "$libdir"/libtree-demo.so.*.*; do
+    : >"$file"
+  done
+  echo 'message(FATAL_ERROR "the copy in /usr")' \
+    >"$libdir/cmake/tree-demo/tree-demo-config.cmake"
+  sed -i 's|^Cflags: .*|Cflags: -include /the-copy-in-usr.h|' \
+    "$libdir/pkgconfig/tree-demo.pc"
+  ldconfig 2>/dev/null
+  if echo '#include <tree/file.h>' | g++ -x c++ -fsyntax-only - 2>/dev/null
+  then
+    echo "the faulty copy in /usr is not the system's"
+    return 1
+  fi
+  env -u CMAKE_BUILD_PARALLEL_LEVEL make -C "$obj" -j"$jobs" test \
+    ARGS="-L consumer -E consumer.FetchContent -j$jobs" \
+    >"$work/consumers.log" 2>&1 || { cat "$work/consumers.log"; return 1; }
+  if grep -F 'jobserver unavailable' "$work/consumers.log" \
+    "$obj/Testing/Temporary/LastTest.log"; then
+    echo "the consumer tests' makes lost the jobserver"
+    return 1
+  fi
+  echo "beside a faulty copy in /usr, the consumer tests pass through make"
+}
 
 # Runs inside the namespace: installs the packages over overlays whose
 # upper layers are under SCRATCH, uses them, and purges them.
@@ -102,6 +126,7 @@ install_and_use() {
     $(pkg-config --cflags --libs tree-demo)
   "$scratch/music" | cmp - tests/consumer/expected.out
   echo "installed: the program and a pkg-config consumer work"
+  consumers_beside_a_faulty_copy "$obj"
   dpkg --purge "${packages[@]}"
   for package in "${packages[@]}"; do
     if dpkg-query -W "$package" 2>/dev/null; then
@@ -113,9 +138,11 @@ install_and_use() {
 scratch=$work/overlays
 rm -rf "$scratch"
 mkdir -p "$scratch"
+obj=$(echo "$source_dir"/obj-*)
+[[ -d $obj ]]
 unshare --mount --propagation private bash -c "set -euo pipefail
-$(declare -p packages)
-$(declare -f install_and_use)
+$(declare -p packages obj jobs work)
+$(declare -f consumers_beside_a_faulty_copy install_and_use)
 install_and_use \"\$@\"" install-and-use "$scratch" "${debs[@]}"
 
 # Nothing is left behind: no file in /usr, in /etc none that differs from the
