@@ -141,7 +141,12 @@ function(expect_library_from program dir)
     OUTPUT_VARIABLE loaded
     RESULT_VARIABLE status)
   string(REGEX MATCH "libtree-demo[^ ]* => ([^ ]+)" line "${loaded}")
+  # A run path relative to the program gives a path through its folder.
   get_filename_component(found "${CMAKE_MATCH_1}" DIRECTORY)
+  if(NOT found STREQUAL "")
+    file(REAL_PATH "${found}" found)
+  endif()
+  file(REAL_PATH "${dir}" dir)
   if(NOT status EQUAL 0 OR line STREQUAL "" OR NOT found STREQUAL dir)
     message(FATAL_ERROR "${program} loads its library from \"${found}\", "
                         "not from ${dir}:\n${loaded}")
