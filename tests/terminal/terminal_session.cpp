@@ -78,6 +78,14 @@ bool openTerminal(int& master, int& slave) {
 
 std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
 
+termios lineEditorOf(termios own) {
+  own.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  own.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
+  own.c_cc[VMIN] = 1;
+  own.c_cc[VTIME] = 0;
+  return own;
+}
+
 // Writes every byte, or stops at the first error: a test that types into a
 // terminal the program no longer reads sees the failure in what follows.
 void writeAll(int fd, const void* data, std::size_t size) {
@@ -178,12 +186,17 @@ void addToEnvironment(const std::string& setting) {
   ::_exit(127);
 }
 
+// The shell's own settings, for a shell with a line editor; empty for one
+// that leaves the terminal's settings alone.
+using ShellSettings = std::optional<termios>;
+
 // Carries out the test's next command to the shell, if one comes within
 // `waitMs` milliseconds (-1: however long it takes): 'f' continues the job in
 // the foreground, as `fg` does, 'b' in the background, as `bg` does, and 't'
 // gives the terminal to the shell's own group with no signal to the job.
 // Returns false once the test has closed its end: it is done with the job.
-bool carryOutCommand(int commands, int slave, pid_t job, int waitMs) {
+bool carryOutCommand(int commands, int slave, pid_t job, int waitMs,
+                     const ShellSettings& own) {
   pollfd command{commands, POLLIN, 0};
   char what = 0;
   if (::poll(&command, 1, waitMs) <= 0) {
@@ -198,6 +211,9 @@ bool carryOutCommand(int commands, int slave, pid_t job, int waitMs) {
     return true;
   }
   if (what == 'f') {
+    if (own.has_value()) {
+      ::tcsetattr(slave, TCSANOW, &*own);
+    }
     ::tcsetpgrp(slave, job);
   }
   ::kill(-job, SIGCONT);
@@ -306,6 +322,11 @@ void reap(pid_t child) {
   // outlives a hangup of it, so that it still reports what the program does.
   std::signal(SIGTTOU, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
+  ShellSettings own;
+  if (options.lineEditor) {
+    own.emplace();
+    ::tcgetattr(slave, &*own);
+  }
   std::array<int, 2> go{-1, -1};
   if (!makePipe(go)) {
     ::_exit(126);
@@ -346,7 +367,7 @@ void reap(pid_t child) {
   // is done with it: a signal the test sends then reaches the ended program,
   // never another process that got its number.
   bool ended = false;
-  while (carryOutCommand(commands, slave, program, ended ? -1 : 2)) {
+  while (carryOutCommand(commands, slave, program, ended ? -1 : 2, own)) {
     if (ended) {
       continue;
     }
@@ -355,7 +376,15 @@ void reap(pid_t child) {
       continue;
     }
     if (WIFSTOPPED(*status)) {
+      // A job that stops in the background leaves the shell at its prompt,
+      // as it was.
+      const bool wasForeground = ::tcgetpgrp(slave) == program;
       ::tcsetpgrp(slave, ::getpgrp());
+      if (own.has_value() && wasForeground) {
+        const termios editor = lineEditorOf(*own);
+        ::tcsetattr(slave, TCSANOW, &*own);
+        ::tcsetattr(slave, TCSANOW, &editor);
+      }
     }
     writeAll(reports, &*status, sizeof *status);
     ended = WIFEXITED(*status) || WIFSIGNALED(*status);
@@ -565,6 +594,10 @@ void TerminalSession::startBlockedWriter() {
       << "the other writer was not held";
 }
 
+termios TerminalSession::lineEditorSettings() const {
+  return lineEditorOf(initial_);
+}
+
 bool TerminalSession::inForeground() const {
   // Asked on the terminal's own end, which needs no session of the test's.
   pid_t group = 0;
@@ -596,6 +629,28 @@ std::chrono::nanoseconds TerminalSession::cpuTime() const {
   return std::chrono::nanoseconds(ns);
 }
 
+long TerminalSession::cpuTicks() const {
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+  std::stringstream text;
+  text << stat.rdbuf();
+  // After the command name, in parentheses, come the state (field 3) and
+  // then numbers; utime and stime are fields 14 and 15.
+  const std::string line = text.str();
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) {
+    return -1;
+  }
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) {
+      ticks += std::stol(field);
+    }
+  }
+  return ticks;
+}
+
 void TerminalSession::resize(unsigned short rows,
                              unsigned short columns) const {
   const winsize size{rows, columns, 0, 0};
@@ -625,6 +680,10 @@ bool TerminalSession::pending(int sig) const {
   // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
   // process.
   return pendingIn(program_, sig);
+}
+
+bool TerminalSession::siblingPending(int sig) const {
+  return pendingIn(sibling_, sig);
 }
 
 bool TerminalSession::pendingIn(pid_t pid, int sig) {
@@ -678,6 +737,10 @@ termios TerminalSession::settings() const {
   termios current{};
   EXPECT_EQ(::tcgetattr(slave_, &current), 0) << std::strerror(errno);
   return current;
+}
+
+void TerminalSession::setSettings(const termios& settings) const {
+  EXPECT_EQ(::tcsetattr(slave_, TCSANOW, &settings), 0) << std::strerror(errno);
 }
 
 std::size_t TerminalSession::unreadInput() const {

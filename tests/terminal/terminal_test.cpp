@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -204,6 +205,7 @@ class OtherTerminal {
   OtherTerminal(OtherTerminal&&) = delete;
   OtherTerminal& operator=(OtherTerminal&&) = delete;
   ~OtherTerminal() {
+    endOtherSession();
     closeSlave();
     if (master_ >= 0) {
       ::close(master_);
@@ -232,6 +234,53 @@ class OtherTerminal {
     }
   }
 
+  // Makes the terminal the controlling terminal of another session, whose
+  // leader, a process of the test's that only sleeps, is its foreground
+  // group. Returns once it is.
+  [[nodiscard]] bool giveToAnotherSession() {
+    Pipe ready;
+    leader_ = ::fork();
+    if (leader_ == 0) {
+      // It keeps none of the test's other descriptors, which could keep a
+      // pipe of another session's from ever reading as ended.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != slave_ && fd != ready.writeEnd()) {
+          ::close(fd);
+        }
+      }
+      if (::setsid() < 0 || ::ioctl(slave_, TIOCSCTTY, 0) != 0 ||
+          ::write(ready.writeEnd(), "r", 1) != 1) {
+        ::_exit(1);
+      }
+      for (;;) {
+        ::pause();
+      }
+    }
+    if (leader_ < 0) {
+      return false;
+    }
+    std::string said;
+    return readUntil(ready.readEnd(), said, "r");
+  }
+
+  // Ends that session's leader, which leaves the terminal open no more.
+  void endOtherSession() {
+    if (leader_ > 0) {
+      ::kill(leader_, SIGKILL);
+      int status = 0;
+      while (::waitpid(leader_, &status, 0) < 0 && errno == EINTR) {
+      }
+      leader_ = -1;
+    }
+  }
+
+  // The terminal's settings, as a program on its other end sees them.
+  [[nodiscard]] termios settings() const {
+    termios now{};
+    EXPECT_EQ(::tcgetattr(slave_, &now), 0) << std::strerror(errno);
+    return now;
+  }
+
  private:
   static int openSlave(int master) {
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -243,6 +292,7 @@ class OtherTerminal {
 
   int master_;
   int slave_;
+  pid_t leader_ = -1;
 };
 
 // Options under which the sanitizers install no signal handlers of their own:
@@ -1469,6 +1519,65 @@ TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
   }
 }
 
+// A shell with a line editor puts its own settings back when a job stops,
+// and then its editor's for its prompt. Stopped by SIGSTOP, which it cannot
+// catch, or by the suspend key, the program undoes only its own change, and
+// only while it is still there. Continued in the foreground, it finds the
+// shell's settings, switches from them again and puts them back at the end,
+// and one key ends the wait unseen; continued in the background, it leaves
+// the editor's settings alone. Settings that another program sets during
+// the wait are left alone too when a signal ends it.
+TEST_F(TerminalTest, ItUndoesOnlyItsOwnChangeWhileItIsStillThere) {
+  struct Case {
+    std::string label;
+    SignalCase stop;
+    bool foreground;  // Else continued in the background.
+  };
+  const SignalCase stopSignal{"SIGSTOP", send(SIGSTOP), SIGSTOP};
+  const SignalCase suspendKey{"the suspend key", typeKey(VSUSP), SIGTSTP};
+  const std::vector<Case> cases = {
+      {"SIGSTOP, then fg", stopSignal, true},
+      {"the suspend key, then fg", suspendKey, true},
+      {"SIGSTOP, then bg", stopSignal, false},
+      {"the suspend key, then bg", suspendKey, false},
+  };
+  TerminalOptions options;
+  options.lineEditor = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    const termios editor = session().lineEditorSettings();
+    c.stop.act(session());
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.stop.signal));
+    // The shell set its editor's settings before it reported the stop.
+    ASSERT_TRUE(sameSettings(session().settings(), editor));
+
+    if (c.foreground) {
+      foregroundThenEndByAKey();
+      continue;
+    }
+    session().background();
+    std::optional<int> change = session().waitForChange(kLimit);
+    if (continued(change)) {
+      change = session().waitForChange(kLimit);
+    }
+    ASSERT_TRUE(stoppedBy(change, SIGTTIN));
+    EXPECT_TRUE(sameSettings(session().settings(), editor));
+    killAsAShellDoes()(session());
+    EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+    EXPECT_TRUE(sameSettings(session().settings(), editor));
+  }
+  {
+    SCOPED_TRACE("the settings changed by another program, then SIGTERM");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    const termios other = session().lineEditorSettings();
+    session().setSettings(other);
+    session().signal(SIGTERM);
+    EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+    EXPECT_TRUE(sameSettings(session().settings(), other));
+  }
+}
+
 // Stopped at the prompt, a line typed at the shell, then `bg`: the program
 // puts the settings back and stops again as a background reader, and every
 // byte typed is still there for the shell. `cat` in the same steps is the
@@ -1560,43 +1669,75 @@ TEST_F(TerminalTest, ARefusedBackgroundReadStillWritesThePrompt) {
   }
 }
 
-// Standard input and output on a terminal's own end (the master side of a
-// pseudo-terminal), whose other end is nobody's controlling terminal: there
-// is no job control to respect, a key ends the run, and a read that fails
-// with EIO, as one does once the other end has closed, ends it at once.
-// Neither spins.
-TEST_F(TerminalTest, OnATerminalsOwnEndAKeyOrAFailedReadEndsTheRun) {
+// Standard input a terminal's own end (the master side of a pseudo-terminal),
+// which no person types at: what comes from it is what programs on the other
+// end write. The program reads it as it reads a pipe: it writes the prompt,
+// sleeps, and ends on the first byte, or at once on a read that fails with
+// EIO, as one does once the other end has closed. Where the other end is
+// another session's controlling terminal, that session's foreground group is
+// not taken for the program's job; and no setting of either terminal changes.
+TEST_F(TerminalTest, InputFromATerminalsOwnEndIsReadAsAPipeIs) {
   struct Case {
     std::string label;
-    bool key;  // Otherwise the other end closes.
+    bool anotherSession;  // Else the other end is nobody's terminal.
+    bool outputThere;     // Else standard output is the session's terminal.
+    bool key;             // Else the other end closes.
   };
   const std::vector<Case> cases = {
-      {"a key", true},
-      {"the other end closed: EIO", false},
+      {"nobody's terminal, output there too, a byte", false, true, true},
+      {"nobody's terminal, output there too, EIO", false, true, false},
+      {"nobody's terminal, a byte", false, false, true},
+      {"another session's terminal, a byte", true, false, true},
+      {"another session's terminal, EIO", true, false, false},
+      {"another session's terminal, output there too, a byte", true, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     OtherTerminal other;
     ASSERT_TRUE(other.opened()) << std::strerror(errno);
-    ASSERT_TRUE(other.makeRaw());
+    // Raw where the output is read there, so that it arrives as written;
+    // elsewhere with its line editing, which a switch would turn off.
+    if (c.outputThere) {
+      ASSERT_TRUE(other.makeRaw());
+    }
+    if (c.anotherSession) {
+      ASSERT_TRUE(other.giveToAnotherSession());
+    }
+    const termios otherBefore = other.settings();
     TerminalOptions options;
     options.inputFd = other.master();
-    options.outputFd = other.master();
+    if (c.outputThere) {
+      options.outputFd = other.master();
+    }
     ASSERT_NO_FATAL_FAILURE(start(options));
     std::string written;
-    ASSERT_TRUE(readUntil(other.slave(), written, goldenPrompt())) << written;
+    if (c.outputThere) {
+      ASSERT_TRUE(readUntil(other.slave(), written, goldenPrompt())) << written;
+    } else {
+      ASSERT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    }
     expectWaiting();
+    EXPECT_TRUE(sameSettings(other.settings(), otherBefore));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
 
     if (c.key) {
-      ASSERT_EQ(::write(other.slave(), "x", 1), 1);
+      ASSERT_EQ(::write(other.slave(), "xy", 2), 2);
       EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-      EXPECT_TRUE(readUntil(other.slave(), written, goldenOutput()));
-      EXPECT_EQ(written, goldenOutput());
+      if (c.outputThere) {
+        EXPECT_TRUE(readUntil(other.slave(), written, goldenOutput()));
+        EXPECT_EQ(written, goldenOutput());
+      } else {
+        EXPECT_EQ(afterPrompt(), "\r\n");
+      }
+      EXPECT_TRUE(sameSettings(other.settings(), otherBefore));
     } else {
+      other.endOtherSession();
       other.closeSlave();
       const std::optional<int> status = session().waitForExit(kLimit);
       EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
     }
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
   }
 }
 
@@ -1707,6 +1848,141 @@ TEST_F(TerminalTest, TheDrainSleeps) {
       EXPECT_LT(session().cpuTime() - used, 200ms) << "spinning in the drain?";
       expectEndedByAKey();
     }
+  }
+}
+
+// No state in which the program waits keeps it running: in each, over a
+// second of waiting, it uses next to no processor time, where a loop that
+// turns without sleeping takes all of a processor's ticks that it can get.
+// The programs wait side by side, so that one second covers them all; the
+// bound, in clock ticks, is generous.
+TEST_F(TerminalTest, NoWaitTurnsWithoutSleeping) {
+  // A waiting program and what it waits on, kept until the end of the test.
+  struct Waiting {
+    std::unique_ptr<Pipe> in;
+    std::unique_ptr<Pipe> out;
+    std::unique_ptr<OtherTerminal> other;
+    std::unique_ptr<Probe> probe;
+    std::unique_ptr<TerminalSession> session;
+  };
+  struct Case {
+    std::string label;
+    std::function<void(Waiting&)> reach;
+  };
+  const auto run = [](Waiting& w, const TerminalOptions& options) {
+    w.session = std::make_unique<TerminalSession>(TREE_DEMO_PATH, options);
+    ASSERT_TRUE(w.session->started());
+  };
+  const auto atThePrompt = [&run](TerminalOptions options) {
+    return [&run, options](Waiting& w) {
+      ASSERT_NO_FATAL_FAILURE(run(w, options));
+      ASSERT_TRUE(w.session->waitFor(goldenPrompt(), kLimit));
+      ASSERT_TRUE(Deadline(kLimit).until([&] {
+        return singleKeyMode(w.session->settings()) && w.session->asleep();
+      }));
+    };
+  };
+  const auto onPipes = [&run](bool nonBlocking) {
+    return [&run, nonBlocking](Waiting& w) {
+      w.in = std::make_unique<Pipe>();
+      w.out = std::make_unique<Pipe>();
+      if (nonBlocking) {
+        ASSERT_EQ(::fcntl(w.in->readEnd(), F_SETFL, O_NONBLOCK), 0);
+      }
+      TerminalOptions options;
+      options.inputFd = w.in->readEnd();
+      options.outputFd = w.out->writeEnd();
+      ASSERT_NO_FATAL_FAILURE(run(w, options));
+      std::string written;
+      ASSERT_TRUE(Deadline(kLimit).until([&] {
+        written += w.out->take();
+        return written.ends_with(goldenPrompt()) && w.session->asleep();
+      }));
+    };
+  };
+  const auto onAnOwnEnd = [&run](bool anotherSession) {
+    return [&run, anotherSession](Waiting& w) {
+      w.other = std::make_unique<OtherTerminal>();
+      ASSERT_TRUE(w.other->opened());
+      if (anotherSession) {
+        ASSERT_TRUE(w.other->giveToAnotherSession());
+      }
+      TerminalOptions options;
+      options.inputFd = w.other->master();
+      ASSERT_NO_FATAL_FAILURE(run(w, options));
+      ASSERT_TRUE(w.session->waitFor(goldenPrompt(), kLimit));
+      ASSERT_TRUE(Deadline(kLimit).until([&] { return w.session->asleep(); }));
+    };
+  };
+  TerminalOptions blockedTerm;
+  blockedTerm.blockedSignals = {SIGTERM};
+  TerminalOptions ownSession;
+  ownSession.newSession = true;
+  TerminalOptions nonBlocking;
+  nonBlocking.inputNonBlocking = true;
+  TerminalOptions manyDescriptors;
+  manyDescriptors.fillDescriptors = true;
+  std::vector<Case> cases = {
+      {"at the prompt", atThePrompt({})},
+      {"at the prompt, a blocked SIGTERM pending",
+       [&](Waiting& w) {
+         ASSERT_NO_FATAL_FAILURE(atThePrompt(blockedTerm)(w));
+         w.session->signal(SIGTERM);
+         ASSERT_TRUE(Deadline(kLimit).until([&] {
+           return w.session->pending(SIGTERM) && w.session->asleep();
+         }));
+       }},
+      {"on a terminal that is not the controlling one",
+       atThePrompt(ownSession)},
+      {"on a non-blocking terminal", atThePrompt(nonBlocking)},
+      {"with descriptors up to 1023 open", atThePrompt(manyDescriptors)},
+      {"continued in the foreground after SIGSTOP, under a line editor",
+       [&](Waiting& w) {
+         TerminalOptions options;
+         options.lineEditor = true;
+         ASSERT_NO_FATAL_FAILURE(atThePrompt(options)(w));
+         w.session->signal(SIGSTOP);
+         ASSERT_TRUE(stoppedBy(w.session->waitForChange(kLimit), SIGSTOP));
+         w.session->foreground();
+         ASSERT_TRUE(continued(w.session->waitForChange(kLimit)));
+         ASSERT_TRUE(Deadline(kLimit).until([&] {
+           return singleKeyMode(w.session->settings()) && w.session->asleep();
+         }));
+       }},
+      {"input a blocking pipe", onPipes(false)},
+      {"input a non-blocking pipe", onPipes(true)},
+      {"input the own end of nobody's terminal", onAnOwnEnd(false)},
+      {"input the own end of another session's terminal", onAnOwnEnd(true)},
+  };
+  if (kProbeLibrary != nullptr) {
+    cases.push_back({"the prompt held by a stopped output", [&](Waiting& w) {
+                       w.probe = std::make_unique<Probe>("hold-prompt");
+                       ASSERT_NO_FATAL_FAILURE(run(w, w.probe->options()));
+                       ASSERT_TRUE(w.probe->awaitNotice('p'));
+                       w.session->stopOutput();
+                       w.probe->goAhead();
+                       ASSERT_TRUE(Deadline(kLimit).until(
+                           [&] { return w.session->asleep(); }));
+                     }});
+  }
+  std::vector<Waiting> waiting(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    ASSERT_NO_FATAL_FAILURE(cases[i].reach(waiting[i]));
+  }
+  std::vector<long> ticksBefore;
+  for (const Waiting& w : waiting) {
+    ticksBefore.push_back(w.session->cpuTicks());
+  }
+  // Not a wait for anything: the span over which the ticks are counted.
+  std::this_thread::sleep_for(1s);
+  const long bound = ::sysconf(_SC_CLK_TCK) / 4;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    const std::optional<int> change = waiting[i].session->waitForChange(0ms);
+    EXPECT_FALSE(change.has_value()) << describe(change);
+    EXPECT_LE(waiting[i].session->cpuTicks() - ticksBefore[i], bound)
+        << "ticks in a second of waiting: spinning?";
   }
 }
 
