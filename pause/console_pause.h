@@ -50,8 +50,11 @@
 //     stays ignored (with SIGINT ignored, the interrupt key does nothing and
 //     the next key ends the wait); one it left blocked stays blocked for the
 //     whole wait. When a signal that ends the program and a stop are pending
-//     together, the ending one wins, and the job is never reported stopped;
-//     stops that come together make one stop, which one `fg` ends, as for any
+//     together, the ending one wins, and the job is never reported stopped.
+//     Of several that end it, the one that the system delivers first ends
+//     it, as without the wait: on Linux the lowest-numbered, save that the
+//     signals of a fault (ILL TRAP BUS FPE SEGV SYS) come before the rest.
+//     Stops that come together make one stop, which one `fg` ends, as for any
 //     program. An ending signal is sent by kill, which a full queue of
 //     signals (`ulimit -i 0`) cannot refuse. The keys that raise signals
 //     (interrupt, quit, suspend) keep doing so; one turned off in the

@@ -121,11 +121,14 @@ std::optional<int> SignalGuard::takeCaught() {
 
 void SignalGuard::endBy(int sig) {
   restoreDispositions();
-  holdOnlyStops();
   // kill, not raise: a real-time signal that raise would send is refused
   // once the user's queue of signals is full (RLIMIT_SIGPENDING), while one
-  // sent by kill is always delivered.
+  // sent by kill is always delivered. It is sent while it is still held, and
+  // let through together with any other that ends the program and is
+  // pending: the system delivers them in its own order, as it would have
+  // without the guard, while the stops are still held.
   ::kill(::getpid(), sig);
+  holdOnlyStops();
   resume();
 }
 

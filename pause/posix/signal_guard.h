@@ -57,8 +57,10 @@ class SignalGuard {
 
   // Lets `sig` act as it would have without the guard: with every
   // disposition as found, `sig` is sent to this process alone, while the
-  // stops are still held so that none pending with it can act first. Returns
-  // only if that disposition lets the program live.
+  // stops are still held so that none pending with it can act first. Where
+  // other signals that end the program are pending with it, the system picks
+  // among them, as it does for a program without the guard. Returns only if
+  // that disposition lets the program live.
   void endBy(int sig);
 
   // Stops the program by the stop signal `sig` as it would have stopped

@@ -280,6 +280,20 @@ pid_t startSibling(pid_t program) {
   return sibling;
 }
 
+// What a shell does when its job has stopped: it takes the terminal back,
+// and a shell with a line editor, if the job stopped in the foreground, puts
+// its own settings back and then its editor's for the prompt. A job that
+// stops in the background leaves the shell at its prompt, as it was.
+void takeBackTerminal(int slave, pid_t job, const ShellSettings& own) {
+  const bool wasForeground = ::tcgetpgrp(slave) == job;
+  ::tcsetpgrp(slave, ::getpgrp());
+  if (own.has_value() && wasForeground) {
+    const termios editor = lineEditorOf(*own);
+    ::tcsetattr(slave, TCSANOW, &*own);
+    ::tcsetattr(slave, TCSANOW, &editor);
+  }
+}
+
 // Closes every descriptor from 3 up that is not in `kept`.
 void closeAllBut(const std::vector<int>& kept) {
   rlimit files{};
@@ -376,15 +390,7 @@ void reap(pid_t child) {
       continue;
     }
     if (WIFSTOPPED(*status)) {
-      // A job that stops in the background leaves the shell at its prompt,
-      // as it was.
-      const bool wasForeground = ::tcgetpgrp(slave) == program;
-      ::tcsetpgrp(slave, ::getpgrp());
-      if (own.has_value() && wasForeground) {
-        const termios editor = lineEditorOf(*own);
-        ::tcsetattr(slave, TCSANOW, &*own);
-        ::tcsetattr(slave, TCSANOW, &editor);
-      }
+      takeBackTerminal(slave, program, own);
     }
     writeAll(reports, &*status, sizeof *status);
     ended = WIFEXITED(*status) || WIFSIGNALED(*status);

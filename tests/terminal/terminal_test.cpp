@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -855,6 +856,8 @@ TEST_F(TerminalTest, InterruptIgnoredByTheParentStaysIgnored) {
 
 // A signal that the shell left blocked stays blocked for the whole wait: it
 // is held pending, the program goes on waiting, and a key ends it as usual.
+// It stays blocked through a stop and a continue, in the background and in
+// the foreground, so that at no moment can it end the program.
 TEST_F(TerminalTest, SignalBlockedByTheParentStaysBlocked) {
   TerminalOptions options;
   options.blockedSignals = {SIGTERM};
@@ -865,6 +868,16 @@ TEST_F(TerminalTest, SignalBlockedByTheParentStaysBlocked) {
       Deadline(kLimit).until([&] { return session().pending(SIGTERM); }));
   expectWaiting();
   EXPECT_TRUE(singleKeyMode(session().settings()));
+
+  typeKey(VSUSP)(session());
+  ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+  EXPECT_TRUE(session().blocks(SIGTERM));
+  ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+  EXPECT_TRUE(session().blocks(SIGTERM));
+  session().foreground();
+  ASSERT_TRUE(continued(session().waitForChange(kLimit)));
+  expectWaitingAgain();
+  EXPECT_TRUE(session().pending(SIGTERM));
 
   session().type("x");
   expectEndedByAKey();
@@ -1310,17 +1323,74 @@ TEST_F(TerminalTest, AnEndingSignalWinsOverAStopThatComesWithIt) {
   if (kProbeLibrary == nullptr) {
     return;
   }
-  SCOPED_TRACE("SIGTSTP pending while the restore for SIGTERM is held");
-  Probe probe("hold-restore");
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
-  session().signal(SIGTERM);
-  ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
-  session().signal(SIGTSTP);
-  ASSERT_TRUE(
-      Deadline(kLimit).until([&] { return session().pending(SIGTSTP); }));
-  probe.goAhead();
-  EXPECT_TRUE(killedBy(session().waitForChange(kLimit), SIGTERM));
-  expectRestored();
+  // The probe holds the program awake, with the signals held back, either
+  // in the restore for the first signal or before the prompt's write, while
+  // the others are sent; every one is pending when it goes ahead. Of two
+  // that end the program, the lower-numbered ends it, as the system itself
+  // delivers them.
+  struct Held {
+    std::string label;
+    std::string mode;
+    std::vector<int> first;  // Sent, then the restore for it is held.
+    std::vector<int> then;   // Sent while the program is held.
+    int signal;
+  };
+  const std::vector<Held> held = {
+      {"SIGTSTP pending while the restore for SIGTERM is held",
+       "hold-restore",
+       {SIGTERM},
+       {SIGTSTP},
+       SIGTERM},
+      {"SIGTSTP pending while the restore for SIGPROF is held",
+       "hold-restore",
+       {SIGPROF},
+       {SIGTSTP},
+       SIGPROF},
+      {"SIGTERM pending while the restore for SIGTSTP is held",
+       "hold-restore",
+       {SIGTSTP},
+       {SIGTERM},
+       SIGTERM},
+      {"SIGPROF and SIGTSTP pending together",
+       "hold-prompt",
+       {},
+       {SIGPROF, SIGTSTP},
+       SIGPROF},
+      {"SIGTERM and SIGHUP pending together",
+       "hold-prompt",
+       {},
+       {SIGTERM, SIGHUP},
+       SIGHUP},
+      {"SIGUSR2 and SIGUSR1 pending together",
+       "hold-prompt",
+       {},
+       {SIGUSR2, SIGUSR1},
+       SIGUSR1},
+  };
+  for (const Held& c : held) {
+    SCOPED_TRACE(c.label);
+    Probe probe(c.mode);
+    if (c.first.empty()) {
+      ASSERT_NO_FATAL_FAILURE(start(probe.options()));
+      ASSERT_TRUE(probe.awaitNotice('p')) << "the prompt never came";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+      for (const int sig : c.first) {
+        session().signal(sig);
+      }
+      ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
+    }
+    for (const int sig : c.then) {
+      session().signal(sig);
+    }
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return std::all_of(c.then.begin(), c.then.end(),
+                         [&](int sig) { return session().pending(sig); });
+    }));
+    probe.goAhead();
+    EXPECT_TRUE(killedBy(session().waitForChange(kLimit), c.signal));
+    expectRestored();
+  }
 }
 
 // Two stops that come together make one stop, and one `fg` brings the
@@ -1454,6 +1524,18 @@ TEST_F(TerminalTest, TheProgramsJobIsMoreThanTheProgram) {
     session().signal(SIGTERM);
     expectKilledBy(SIGTERM);
     EXPECT_EQ(session().siblingState(), 'S') << "the sibling was touched";
+  }
+  {
+    SCOPED_TRACE("SIGTSTP to the program alone");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return session().siblingState() == 'S'; }));
+    session().signal(SIGTSTP);
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+    // A stop sent to the whole job would by now be pending for the sibling
+    // or have stopped it; pending is looked at first, as it ends in the stop.
+    EXPECT_FALSE(session().siblingPending(SIGTSTP));
+    EXPECT_EQ(session().siblingState(), 'S') << "the sibling was stopped";
   }
   {
     SCOPED_TRACE("started in the background");
@@ -1873,7 +1955,7 @@ TEST_F(TerminalTest, NoWaitTurnsWithoutSleeping) {
     w.session = std::make_unique<TerminalSession>(TREE_DEMO_PATH, options);
     ASSERT_TRUE(w.session->started());
   };
-  const auto atThePrompt = [&run](TerminalOptions options) {
+  const auto atThePrompt = [&run](const TerminalOptions& options) {
     return [&run, options](Waiting& w) {
       ASSERT_NO_FATAL_FAILURE(run(w, options));
       ASSERT_TRUE(w.session->waitFor(goldenPrompt(), kLimit));
@@ -1971,6 +2053,7 @@ TEST_F(TerminalTest, NoWaitTurnsWithoutSleeping) {
     ASSERT_NO_FATAL_FAILURE(cases[i].reach(waiting[i]));
   }
   std::vector<long> ticksBefore;
+  ticksBefore.reserve(waiting.size());
   for (const Waiting& w : waiting) {
     ticksBefore.push_back(w.session->cpuTicks());
   }
