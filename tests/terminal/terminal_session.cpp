@@ -536,6 +536,18 @@ void TerminalSession::type(std::string_view keys) const {
             static_cast<ssize_t>(keys.size()));
 }
 
+void TerminalSession::writeAsAnotherProgram(std::string_view text) const {
+  // Non-blocking, so that a terminal that cannot take it all fails the test
+  // rather than holding it.
+  const int writer =
+      ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  EXPECT_EQ(::write(writer, text.data(), text.size()),
+            static_cast<ssize_t>(text.size()))
+      << std::strerror(errno);
+  ::close(writer);
+}
+
 void TerminalSession::signal(int sig) const {
   ASSERT_EQ(::kill(program_, sig), 0) << std::strerror(errno);
 }

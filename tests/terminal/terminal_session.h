@@ -131,6 +131,12 @@ class TerminalSession {
   // Types `keys` as one burst, the way a terminal sends one key press.
   void type(std::string_view keys) const;
 
+  // Writes `text` to the terminal as another program on it would, to show
+  // once the test reads the screen. The terminal's own end takes in 4,095
+  // bytes at a time that the test has not read; what follows waits on its
+  // way there.
+  void writeAsAnotherProgram(std::string_view text) const;
+
   // Sends `sig` to the program, as `kill` from another terminal would.
   void signal(int sig) const;
 

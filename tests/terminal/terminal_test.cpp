@@ -672,14 +672,21 @@ TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
 TEST_F(TerminalTest, TheWaitEndsSoonAfterTheKeyEvenWhileInputKeepsComing) {
   {
     SCOPED_TRACE("a single key");
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-    const auto typed = Clock::now();
+    Probe probe("drain-limit");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
     session().type("x");
     EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-    // Halfway between the quiet time and the longest drain: the most room
-    // a busy machine can be given and still tell the two apart.
-    EXPECT_LT(Clock::now() - typed, 700ms);
     expectRestored();
+    if (kProbeLibrary != nullptr) {
+      // The drain's one sleep after a single key asks for the quiet time
+      // at most, not for several times it nor for the longest drain: no
+      // input comes, so the wait is over when that sleep is.
+      ASSERT_TRUE(probe.awaitNotice(';')) << "the drain never slept";
+      const std::string& seen = probe.notices();
+      const std::size_t at = seen.find('q');
+      ASSERT_NE(at, std::string::npos) << seen;
+      EXPECT_LE(std::stol(seen.substr(at + 1)), kQuietTime.count()) << seen;
+    }
   }
   {
     SCOPED_TRACE("a key held down: a byte every 30 ms for 3 s");
@@ -1137,17 +1144,20 @@ struct Stall {
   std::string label;
   std::function<void(TerminalSession&)> stall;
   std::function<void(TerminalSession&)> release;
+  // Whether it lasts until released; a full buffer may get room back as the
+  // terminal passes on what it holds.
+  bool lasting;
 };
 
 std::vector<Stall> stalls() {
   return {
       {"the output stopped by the stop key",
        [](TerminalSession& session) { session.stopOutput(); },
-       [](TerminalSession& session) { session.startOutput(); }},
+       [](TerminalSession& session) { session.startOutput(); }, true},
       {"the output buffer full",
        [](TerminalSession& session) { EXPECT_GT(session.fillOutput(), 0U); },
        // Reading the screen drains it.
-       [](TerminalSession&) {}},
+       [](TerminalSession&) {}, false},
   };
 }
 
@@ -1155,7 +1165,9 @@ std::vector<Stall> stalls() {
 // probe holds the write between the wait's check that the terminal takes
 // output and the write itself, and the terminal stalls right there, so that
 // a write that could block would block. The output stays stalled, so acting
-// within 5 s tells "acts" from "waits for the output".
+// within 5 s tells "acts" from "waits for the output". A key typed while
+// the prompt waits for a stopped output is discarded with the restore, as
+// any input after the key would be.
 TEST_F(TerminalTest, SignalsActWhileTheTerminalTakesNoOutput) {
   if (kProbeLibrary == nullptr) {
     GTEST_SKIP() << kNoProbe;
@@ -1170,6 +1182,12 @@ TEST_F(TerminalTest, SignalsActWhileTheTerminalTakesNoOutput) {
       ASSERT_TRUE(probe.awaitNotice('p'));
       stall.stall(session());
       probe.goAhead();
+      if (stall.lasting) {
+        session().type("x");
+        ASSERT_TRUE(Deadline(kLimit).until([&] {
+          return session().unreadInput() == 1 && session().asleep();
+        }));
+      }
 
       c.act(session());
       const std::optional<int> change = session().waitForChange(5s);
@@ -1179,6 +1197,7 @@ TEST_F(TerminalTest, SignalsActWhileTheTerminalTakesNoOutput) {
         EXPECT_TRUE(killedBy(change, c.signal));
       }
       EXPECT_TRUE(sameSettings(session().settings(), before()));
+      EXPECT_EQ(session().unreadInput(), 0U) << "the key typed meanwhile";
       session().startOutput();
     }
   }
@@ -1262,10 +1281,31 @@ TEST_F(TerminalTest, WhatComesJustBeforeTheRestoreIsTakenCareOf) {
   if (kProbeLibrary == nullptr) {
     GTEST_SKIP() << kNoProbe;
   }
-  {
-    SCOPED_TRACE("input");
+  // Run by a script, the program is not its group's leader, so its group
+  // and not its process id is what the foreground group is compared with.
+  struct Run {
+    std::string label;
+    TerminalOptions options;
+    std::string after;  // What follows the prompt on the screen.
+  };
+  TerminalOptions ownSession;
+  ownSession.newSession = true;
+  TerminalOptions script;
+  script.script = true;
+  const std::vector<Run> runs = {
+      {"input", {}, "\r\n"},
+      {"input, on a terminal that is not the controlling one", ownSession,
+       "\r\n"},
+      {"input, run by a script", script, "\r\ndone\r\n"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.label);
     Probe probe("hold-restore");
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    ASSERT_NO_FATAL_FAILURE(start(probe.options(run.options)));
+    ASSERT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return singleKeyMode(session().settings()) && session().asleep();
+    }));
     session().type("x");
     ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
     session().type("echo leaked\n");
@@ -1273,7 +1313,9 @@ TEST_F(TerminalTest, WhatComesJustBeforeTheRestoreIsTakenCareOf) {
       return session().unreadInput() == std::strlen("echo leaked\n");
     }));
     probe.goAhead();
-    expectEndedByAKey();
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(afterPrompt(), run.after);
+    expectRestored();
   }
   {
     SCOPED_TRACE("SIGTERM at the end of the drain");
@@ -1703,16 +1745,31 @@ TEST_F(TerminalTest, ABackgroundContinueKeepsWhatWasTypedForTheShell) {
 // The shell takes the terminal with no signal to the program, as one does
 // when a job it thinks has ended still runs, and a line is typed: the
 // program puts the settings back as it found them, leaves the line for the
-// shell, and stops as a background reader rather than ending.
+// shell, and stops as a background reader rather than ending. With SIGTTIN
+// ignored it cannot stop, and ends: what is left of the prompt is nothing,
+// so the prompt shows once.
 TEST_F(TerminalTest, ATerminalTakenWithoutASignalIsLeftToTheNewForeground) {
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-  session().takeTerminal();
-  ASSERT_TRUE(
-      Deadline(kLimit).until([&] { return !session().inForeground(); }));
-  const std::string typed = "echo typed\n";
-  session().type(typed);
+  for (const bool ignoreStops : {false, true}) {
+    SCOPED_TRACE(ignoreStops ? "SIGTTIN ignored" : "SIGTTIN as usual");
+    TerminalOptions options;
+    options.ignoreTerminalStops = ignoreStops;
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    session().takeTerminal();
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return !session().inForeground(); }));
+    const std::string typed = "echo typed\n";
+    session().type(typed);
 
-  expectStoppedLeavingTheShellsInput(typed);
+    if (!ignoreStops) {
+      expectStoppedLeavingTheShellsInput(typed);
+      continue;
+    }
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U) << screen();
+    EXPECT_EQ(afterPrompt(), "\r\n");
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
 }
 
 // Where the system refuses the background read instead of stopping the
@@ -1851,6 +1908,134 @@ TEST_F(TerminalTest, WithoutItsOwnDescriptionThePromptGoesToStandardOutput) {
   EXPECT_EQ(written, shown);
   EXPECT_EQ(screen().find(goldenPrompt()), std::string::npos) << screen();
   expectRestored();
+}
+
+// Standard output alone on a terminal's own end, standard input the
+// session's terminal: opened anew, that end would make another terminal, so
+// the program writes the prompt there itself, as it wrote the listing, also
+// where the pseudo-terminal's number is 0, the first one's; and a key on the
+// session's terminal ends the wait.
+TEST_F(TerminalTest, OutputAloneOnATerminalsOwnEndGetsThePrompt) {
+  struct Case {
+    std::string label;
+    std::string probe;  // Empty: no probe.
+  };
+  const std::vector<Case> cases = {
+      {"a pseudo-terminal's own end", ""},
+      {"a pseudo-terminal's own end, number 0", "pty-number-0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!c.probe.empty() && kProbeLibrary == nullptr) {
+      continue;
+    }
+    OtherTerminal output;
+    ASSERT_TRUE(output.opened()) << std::strerror(errno);
+    ASSERT_TRUE(output.makeRaw());
+    const Probe probe(c.probe);
+    TerminalOptions options;
+    options.outputFd = output.master();
+    ASSERT_NO_FATAL_FAILURE(
+        start(c.probe.empty() ? options : probe.options(options)));
+    std::string written;
+    ASSERT_TRUE(readUntil(output.slave(), written, goldenPrompt())) << written;
+    EXPECT_TRUE(singleKeyMode(session().settings()));
+    expectWaiting();
+
+    session().type("x");
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_TRUE(readUntil(output.slave(), written, goldenOutput()));
+    EXPECT_EQ(written, goldenOutput());
+    expectRestored();
+  }
+}
+
+// What is left of the prompt once the program finds that it cannot wait its
+// turn in the background is written after the wait, with every signal back
+// as found, so that a terminal with `tostop` stops the program by SIGTTOU,
+// as it stops any background writer; so it is with standard output
+// unbuffered, which writes at once. The probe holds the prompt's write while
+// the terminal's output is stopped, so that none of the prompt goes out in
+// the wait; the shell then takes the terminal, and a continue wakes the
+// program to find itself in the background, with SIGTTIN blocked.
+TEST_F(TerminalTest, WhatIsLeftOfThePromptWaitsUntilTheSignalsAreBack) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  for (const bool unbuffered : {false, true}) {
+    SCOPED_TRACE(unbuffered ? "standard output unbuffered"
+                            : "standard output buffered");
+    Probe probe(unbuffered ? "unbuffered,hold-prompt" : "hold-prompt");
+    TerminalOptions options;
+    options.blockedSignals = {SIGTTIN};
+    options.stopBackgroundOutput = true;
+    ASSERT_NO_FATAL_FAILURE(start(probe.options(options)));
+    ASSERT_TRUE(probe.awaitNotice('p'));
+    session().stopOutput();
+    probe.goAhead();
+    ASSERT_TRUE(Deadline(kLimit).until([&] { return session().asleep(); }));
+    session().takeTerminal();
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return !session().inForeground(); }));
+    session().signal(SIGCONT);
+
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTOU));
+    session().startOutput();
+    session().foreground();
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U) << screen();
+    EXPECT_TRUE(screen().ends_with(goldenPrompt() + "\r\n")) << screen();
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+  }
+}
+
+// The restore discards input and nothing else: another writer's output that
+// is still on its way to the terminal when the program flushes survives it.
+// And a shell that takes the terminal just after the settings are back keeps
+// the line typed for it: nothing that can be slow stands between the look at
+// the terminal's foreground group and the flush (the probe would make the
+// first call of getpgrp after the restore the moment the shell takes it).
+TEST_F(TerminalTest, TheRestoreDiscardsOnlyTheForegroundsInput) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  {
+    SCOPED_TRACE("another writer's output on its way to the terminal");
+    Probe probe("hold-flush");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    session().type("x");
+    ASSERT_TRUE(probe.awaitNotice('f')) << "the flush never came";
+    // Past what the terminal's own end takes in, the line waits on its way.
+    const std::string filler(4096, 'f');
+    session().writeAsAnotherProgram(filler + "another writer\n");
+    probe.goAhead();
+    ASSERT_TRUE(probe.awaitNotice('F'));
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(afterPrompt(), filler + asShown("another writer\n\n"));
+    expectRestored();
+  }
+  {
+    SCOPED_TRACE("the shell takes the terminal just after the restore");
+    Probe probe("take-after-restore");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    session().type("x");
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return session().ended() || session().waitForChange(0ms).has_value() ||
+             probe.notices().find('g') != std::string::npos;
+    }));
+    const std::string typed = "echo typed\n";
+    const bool taken = probe.notices().find('g') != std::string::npos;
+    if (taken) {
+      session().type(typed);
+      ASSERT_TRUE(Deadline(kLimit).until(
+          [&] { return session().unreadInput() == typed.size(); }));
+      probe.goAhead();
+    }
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), taken ? typed.size() : 0U)
+        << "the shell's line";
+  }
 }
 
 // A parent that leaves every descriptor from 3 to 1023 open: the program's
@@ -2069,16 +2254,39 @@ TEST_F(TerminalTest, NoWaitTurnsWithoutSleeping) {
   }
 }
 
-// A terminal that is not the controlling one, whose other end goes away:
-// the wait ends at once, instead of spinning on a terminal that reads as
+// A hangup, the terminal's other end closed as closing its window does,
+// ends the wait at once: the end of input is no key, so no drain follows it,
+// whose first sleep the probe would report. So it does on a terminal that is
+// not the controlling one, instead of spinning on a terminal that reads as
 // ended.
-TEST_F(TerminalTest, AHangupOfATerminalThatIsNotTheControllingOneEndsTheWait) {
-  TerminalOptions options;
-  options.newSession = true;
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
-  session().hangUp();
-  const std::optional<int> status = session().waitForExit(kLimit);
-  EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+TEST_F(TerminalTest, AHangupEndsTheWaitWithoutADrain) {
+  struct Case {
+    std::string label;
+    TerminalOptions options;
+  };
+  TerminalOptions ownSession;
+  ownSession.newSession = true;
+  const std::vector<Case> cases = {
+      {"the controlling terminal", {}},
+      {"a terminal that is not the controlling one", ownSession},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Probe probe("slow-drain");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options(c.options)));
+    session().hangUp();
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return session().ended() || session().waitForChange(0ms).has_value() ||
+             probe.notices().find('d') != std::string::npos;
+    }));
+    const bool drained = probe.notices().find('d') != std::string::npos;
+    EXPECT_FALSE(drained) << "the hangup was taken for a key";
+    if (drained) {
+      probe.goAhead();
+    }
+    const std::optional<int> status = session().waitForExit(kLimit);
+    EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+  }
 }
 
 // Input that is not a terminal, made non-blocking: the one-byte wait keeps the
