@@ -67,7 +67,8 @@
 //   * Job control. The terminal is switched only while the program is its
 //     foreground job. Whenever it finds itself elsewhere, started or
 //     continued in the background, or with the terminal taken by another
-//     group, the program puts the settings back, leaving every byte typed
+//     group, the program puts the settings back (where they are still its
+//     own, as the restore below says), leaving every byte typed
 //     meanwhile unread, since it is the foreground's, and reads nothing from
 //     the terminal with the dispositions and the mask it found, so that the
 //     system itself decides, in one step, whether it reads from the
@@ -131,7 +132,8 @@
 //     (the rest of a paste, the tail of an escape sequence that a slow link
 //     split, a key held down) is read and dropped until the terminal has been
 //     quiet for 150 ms, or until 1 s after the key, whichever comes first.
-//     End of input (a hangup) or a read error ends the wait at once.
+//     End of input (a hangup) or a read error is no key: it ends the wait at
+//     once, with no drain.
 //
 //   * The restore. The program undoes only its own change, and only while it
 //     is still there: the settings found go back only where the terminal
@@ -153,7 +155,9 @@
 //     another writer's, is never discarded. A signal that comes after the
 //     wait's last look still ends the program, once the settings are back.
 //
-// Either way, a non-blocking standard input is waited on without spinning and
+// Either way, the wait sleeps in every state until something comes (input,
+// room for the prompt, a signal, the drain's deadline): no loop of it turns
+// without sleeping. A non-blocking standard input is waited on so too, and
 // its flags are left as they were, and finally one newline is written and
 // flushed, with every signal back as found: every run writes the prompt and
 // the newline, or fails with the message that says it could not.

@@ -232,9 +232,10 @@ class TerminalWait {
   bool actOn(int sig);
   // Reads what has come. Returns whether the wait is over.
   bool takeInput();
-  // Switches the terminal to single-key mode unless it is already. Returns
-  // false when the switch turned out to be made from the background, and so
-  // was undone.
+  // Switches the terminal to single-key mode unless it still holds the
+  // settings of the last switch: after a stop that could not be caught, a
+  // shell may have put its own back. Returns false when the switch turned
+  // out to be made from the background, and so was undone.
   bool switchTerminal();
   // Sleeps until the terminal takes the prompt, input comes, a signal is
   // caught or the drain's deadline passes, and takes what came. Returns
