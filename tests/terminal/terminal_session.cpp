@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -624,6 +625,14 @@ bool TerminalSession::inForeground() const {
 }
 
 bool TerminalSession::asleep() const { return stateOf(program_) == 'S'; }
+
+bool TerminalSession::asleepInTheWait() const {
+  // The number of the call the program is in comes first; "running" when it
+  // is in none.
+  std::ifstream syscall("/proc/" + std::to_string(program_) + "/syscall");
+  long number = -1;
+  return asleep() && (syscall >> number) && number == SYS_pselect6;
+}
 
 char TerminalSession::siblingState() const { return stateOf(sibling_); }
 

@@ -168,6 +168,10 @@ class TerminalSession {
   // running.
   [[nodiscard]] bool asleep() const;
 
+  // Whether it is asleep in the wait's own sleep (pselect), rather than in
+  // some other call.
+  [[nodiscard]] bool asleepInTheWait() const;
+
   // The sibling's state as /proc shows it ('S' asleep, 'T' stopped, 'Z' or
   // 0 ended), with `TerminalOptions::sibling`.
   [[nodiscard]] char siblingState() const;

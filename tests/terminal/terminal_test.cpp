@@ -1973,7 +1973,9 @@ TEST_F(TerminalTest, WhatIsLeftOfThePromptWaitsUntilTheSignalsAreBack) {
     ASSERT_TRUE(probe.awaitNotice('p'));
     session().stopOutput();
     probe.goAhead();
-    ASSERT_TRUE(Deadline(kLimit).until([&] { return session().asleep(); }));
+    // A continue that came before the wait's sleep would wake nothing.
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return session().asleepInTheWait(); }));
     session().takeTerminal();
     ASSERT_TRUE(
         Deadline(kLimit).until([&] { return !session().inForeground(); }));
@@ -2216,6 +2218,18 @@ TEST_F(TerminalTest, NoWaitTurnsWithoutSleeping) {
            return singleKeyMode(w.session->settings()) && w.session->asleep();
          }));
        }},
+      {"output a pipe that is full when the prompt comes",
+       [&](Waiting& w) {
+         w.out = std::make_unique<Pipe>();
+         const std::size_t filler = w.out->fillLeaving(goldenListing().size());
+         TerminalOptions options;
+         options.outputFd = w.out->writeEnd();
+         ASSERT_NO_FATAL_FAILURE(run(w, options));
+         ASSERT_TRUE(Deadline(kLimit).until([&] {
+           return w.out->unread() == filler + goldenListing().size() &&
+                  w.session->asleep();
+         }));
+       }},
       {"input a blocking pipe", onPipes(false)},
       {"input a non-blocking pipe", onPipes(true)},
       {"input the own end of nobody's terminal", onAnOwnEnd(false)},
@@ -2229,7 +2243,7 @@ TEST_F(TerminalTest, NoWaitTurnsWithoutSleeping) {
                        w.session->stopOutput();
                        w.probe->goAhead();
                        ASSERT_TRUE(Deadline(kLimit).until(
-                           [&] { return w.session->asleep(); }));
+                           [&] { return w.session->asleepInTheWait(); }));
                      }});
   }
   std::vector<Waiting> waiting(cases.size());
