@@ -135,25 +135,27 @@
 //     End of input (a hangup) or a read error is no key: it ends the wait at
 //     once, with no drain.
 //
-//   * The restore. The program undoes only its own change, and only while it
-//     is still there: the settings found go back only where the terminal
-//     still holds the single-key settings that the program set. Where
-//     something else has set others since (a shell that put its own back
-//     when the job stopped, its line editor's for its prompt, another
-//     program), those are left alone, in the background as in the
-//     foreground. The settings go back at once, without waiting for output
-//     to drain, so a stopped terminal cannot hold a signal that is ending the
-//     program. Input still pending then is discarded, so none of what
-//     followed the key reaches the shell, but only while the program is
+//   * The restore. The program undoes only its own change, and only while it is
+//     still there: the settings found go back only where the terminal still
+//     holds the single-key settings that the program set. Where something else
+//     has set others since (a shell that put its own back when the job stopped,
+//     its line editor's for its prompt, another program), those are left alone,
+//     in the background as in the foreground. Settings the same as the
+//     program's in every field cannot be told from its own, and the look and
+//     the setting are two calls: the system has none that sets them only where
+//     they are still those. The settings go back at once, without waiting for
+//     output to drain, so a stopped terminal cannot hold a signal that is
+//     ending the program. Input still pending then is discarded, so none of
+//     what followed the key reaches the shell, but only while the program is
 //     still the terminal's foreground job (or the terminal has none): once
-//     another group has the terminal, its input is left alone. The look at
-//     the foreground group and the flush are two calls made back to back,
-//     with the program's own group known beforehand; the system has no call
-//     that flushes only for the foreground job, so a shell that takes the
-//     terminal in the moment between them can still lose what is typed in
-//     that moment. Output waiting to reach the terminal, the program's or
-//     another writer's, is never discarded. A signal that comes after the
-//     wait's last look still ends the program, once the settings are back.
+//     another group has the terminal, its input is left alone. The look at the
+//     foreground group and the flush are two calls made back to back, with the
+//     program's own group known beforehand; the system has no call that flushes
+//     only for the foreground job, so a shell that takes the terminal in the
+//     moment between them can still lose what is typed in that moment. Output
+//     waiting to reach the terminal, the program's or another writer's, is
+//     never discarded. A signal that comes after the wait's last look still
+//     ends the program, once the settings are back.
 //
 // Either way, the wait sleeps in every state until something comes (input,
 // room for the prompt, a signal, the drain's deadline): no loop of it turns
