@@ -28,6 +28,7 @@
 #include "tests/support/cout_capture.h"
 #include "tests/support/cout_to.h"
 #include "tests/tree/model_check.h"
+#include "tests/tree/node_without_rtti.h"
 #include "tests/tree/tree_model.h"
 #include "tree/component.h"
 #include "tree/directory.h"
@@ -228,6 +229,48 @@ TEST(WalkTest, AConsumersNodesAreShownOnceInTheirPlaceAtAnyDepth) {
     EXPECT_EQ(out.text(), expected);
     EXPECT_EQ(shown, std::vector<int>(shown.size(), 1));
   }
+}
+
+// A node whose class has no type information, beside a file and a few
+// directories down: listed in its place, summed, and destroyed first to last
+// with every subtree before the next sibling, as a call a level would have
+// done.
+TEST(WalkTest, ANodeBuiltWithoutTypeInformationListsSumsAndGoes) {
+  std::vector<std::string> gone;
+  {
+    auto root = std::make_unique<Directory>("r", 0);
+    root->add(std::make_unique<File>(1, "a", 1));
+    root->add(tree_test::makeNodeWithoutRtti("p1", 1, 10, gone));
+    auto d1 = std::make_unique<Directory>("d1", 1);
+    auto d2 = std::make_unique<Directory>("d2", 2);
+    auto d3 = std::make_unique<Directory>("d3", 3);
+    d3->add(tree_test::makeNodeWithoutRtti("p3", 4, 1000, gone));
+    d2->add(tree_test::makeNodeWithoutRtti("p2", 3, 100, gone));
+    d2->add(std::make_unique<File>(2, "b", 3));
+    d2->add(std::move(d3));
+    d1->add(std::move(d2));
+    d1->add(std::make_unique<File>(3, "c", 2));
+    root->add(std::move(d1));
+    root->add(tree_test::makeNodeWithoutRtti("p4", 1, 10000, gone));
+
+    const tree_test::CoutCapture out;
+    root->showTotal();
+    EXPECT_EQ(out.text(),
+              "|r\n"
+              "\t|a size: 1\n"
+              "\t|plain p1 size: 10\n"
+              "\t|d1\n"
+              "\t\t|d2\n"
+              "\t\t\t|plain p2 size: 100\n"
+              "\t\t\t|b size: 2\n"
+              "\t\t\t|d3\n"
+              "\t\t\t\t|plain p3 size: 1000\n"
+              "\t\t|c size: 3\n"
+              "\t|plain p4 size: 10000\n"
+              "|Total: 11116\n");
+    EXPECT_TRUE(gone.empty());
+  }
+  EXPECT_EQ(gone, (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
 }
 
 // ---------------------------------------------------------------------------
