@@ -14,6 +14,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,9 +24,29 @@
 #include "tree/component.h"
 #include "tree/directory.h"
 #include "tree/file.h"
+#include "tree/src/listing_line.h"
 
 namespace tree {
 namespace {
+
+// Only texts and signed 32-bit numbers are pieces of a line: a wider or an
+// unsigned number would be cut short or turned on the way, and a character
+// or a truth value would be written as a number. The writer itself refuses
+// them, not only the concept it names.
+template <typename Piece>
+concept WritableInALine = requires(const Piece& piece) {
+  internal::writeListingLine(piece);
+};
+static_assert(WritableInALine<std::int32_t>);
+static_assert(WritableInALine<std::string>);
+static_assert(WritableInALine<std::string_view>);
+static_assert(WritableInALine<const char*>);
+static_assert(!WritableInALine<std::int64_t>);
+static_assert(!WritableInALine<std::uint32_t>);
+static_assert(!WritableInALine<std::int16_t>);
+static_assert(!WritableInALine<char>);
+static_assert(!WritableInALine<bool>);
+static_assert(!WritableInALine<double>);
 
 // The longest line, its newline included, that the writer promises to write
 // without a heap block. A number counts at its widest, eleven characters, so
