@@ -3,8 +3,9 @@
 // than a call a level. These tests hold the walk to what the calls did: the
 // same bytes, sums, errors and order of destruction on every shape the model
 // tests draw; a consumer's own kind of node shown once, in its place, at any
-// depth; and a chain of any depth that memory holds listed and destroyed on a
-// small stack.
+// depth, a node of a class without type information among them; and a chain
+// far deeper than a small stack could hold calls for listed and destroyed on
+// one.
 
 #include <pthread.h>
 
@@ -293,7 +294,12 @@ void runOnStackOf(std::size_t bytes, std::function<void()> body) {
   ASSERT_EQ(::pthread_join(thread, nullptr), 0);
 }
 
-constexpr std::size_t kSmallStack = std::size_t{256} * 1024;
+// A chain deep enough to prove any depth, at a cost in proportion: on this
+// stack the code that called itself a level at a time ran out at about 1,300
+// levels in an optimised build (5,366 on 256 KiB), and sooner in a Debug
+// one, so a chain of kDeep overflows it some seventy times over.
+constexpr std::size_t kSmallStack = std::size_t{64} * 1024;
+constexpr int kDeep = 100'000;
 
 // Takes a listing too long to keep, holding each write against the expected
 // bytes as it comes: every write must be one whole line, flushed before the
@@ -426,22 +432,38 @@ ChainRun listAndDestroyChain(int depth, bool fileFirst) {
   return run;
 }
 
-TEST(WalkTest, AChainOfAMillionListsAndGoesOnAThreadWithASmallStack) {
-  constexpr int kDepth = 1'000'000;
+TEST(WalkTest, AChainFarDeeperThanTheStackListsAndGoesOnASmallStack) {
   for (const bool fileFirst : {true, false}) {
     SCOPED_TRACE(fileFirst ? "each file before the next directory"
                            : "each file after the next directory");
     ChainRun run;
     runOnStackOf(kSmallStack,
-                 [&] { run = listAndDestroyChain(kDepth, fileFirst); });
+                 [&] { run = listAndDestroyChain(kDeep, fileFirst); });
     EXPECT_EQ(run.error, "");
     EXPECT_FALSE(run.fault.has_value()) << *run.fault;
   }
 }
 
-TEST(WalkTest, AChainOfThreeMillionListsAndGoesOnTheMainThread) {
-  constexpr int kDepth = 3'000'000;
-  const ChainRun run = listAndDestroyChain(kDepth, false);
+// Millions of levels, on the small stack and on the main thread's: in an
+// optimised build alone (NDEBUG), where a level costs a few nanoseconds and
+// this test a second or two; the flags check runs the suite as one. A Debug
+// build, the one repeated at every stop, takes ten times as long and proves
+// no more than the chain above.
+TEST(WalkTest, ChainsOfMillionsListAndGoInAnOptimisedBuild) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "run in optimised builds only";
+#endif
+  for (const bool fileFirst : {true, false}) {
+    SCOPED_TRACE(fileFirst ? "a million, each file before the next directory"
+                           : "a million, each file after the next directory");
+    ChainRun run;
+    runOnStackOf(kSmallStack,
+                 [&] { run = listAndDestroyChain(1'000'000, fileFirst); });
+    EXPECT_EQ(run.error, "");
+    EXPECT_FALSE(run.fault.has_value()) << *run.fault;
+  }
+  SCOPED_TRACE("three million on the main thread");
+  const ChainRun run = listAndDestroyChain(3'000'000, false);
   EXPECT_EQ(run.error, "");
   EXPECT_FALSE(run.fault.has_value()) << *run.fault;
 }
@@ -450,7 +472,7 @@ TEST(WalkTest, AChainOfThreeMillionListsAndGoesOnTheMainThread) {
 // the lines of everything inside it and before any line of the directories
 // around it, and the tree still goes cleanly (the sanitizers see to that).
 TEST(WalkTest, AnOverflowHalfWayDownADeepChainStopsThereAndTheTreeStillGoes) {
-  constexpr int kDepth = 200'000;
+  constexpr int kDepth = kDeep;
   constexpr int kCulprit = kDepth / 2;
   for (const bool fileFirst : {true, false}) {
     SCOPED_TRACE(fileFirst ? "each file before the next directory"
@@ -518,7 +540,7 @@ class Recorder final : public Component {
 };
 
 TEST(WalkTest, ADeepChainGoesInTheOrderOfTheLeavesOwnDestructors) {
-  constexpr int kDepth = 1'000'000;
+  constexpr int kDepth = kDeep;
   for (const bool leafFirst : {true, false}) {
     SCOPED_TRACE(leafFirst ? "each leaf before the next directory"
                            : "each leaf after the next directory");
