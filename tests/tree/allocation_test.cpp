@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/cout_to.h"
+#include "harness/cout_to.h"
 #include "tests/tree/heap_blocks.h"
 #include "tree/component.h"
 #include "tree/directory.h"
@@ -90,7 +90,7 @@ class CoutToFixedRoom {
   };
 
   Buffer buffer_;
-  tree_test::CoutTo redirect_{buffer_};
+  tree_harness::CoutTo redirect_{buffer_};
 };
 
 enum class Line { kFile, kDirectory, kTotal };

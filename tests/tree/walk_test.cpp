@@ -25,9 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/cout_to.h"
 #include "tests/support/bounds.h"
 #include "tests/support/cout_capture.h"
-#include "tests/support/cout_to.h"
 #include "tests/tree/model_check.h"
 #include "tests/tree/node_without_rtti.h"
 #include "tests/tree/tree_model.h"
@@ -421,7 +421,7 @@ ChainRun listAndDestroyChain(int depth, bool fileFirst) {
     auto root = chain(depth, fileFirst, fileOfOne);
     {
       ExpectingBuffer expecting(chainListing(depth, fileFirst));
-      const tree_test::CoutTo redirect(expecting);
+      const tree_harness::CoutTo redirect(expecting);
       root->showTotal();
       run.fault = expecting.fault();
     }
@@ -506,7 +506,7 @@ TEST(WalkTest, AnOverflowHalfWayDownADeepChainStopsThereAndTheTreeStillGoes) {
       auto root = chain(kDepth, fileFirst, leaf);
       ExpectingBuffer expecting(expected);
       {
-        const tree_test::CoutTo redirect(expecting);
+        const tree_harness::CoutTo redirect(expecting);
         try {
           static_cast<void>(root->show());
         } catch (const std::overflow_error& e) {
