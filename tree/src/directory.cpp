@@ -47,10 +47,12 @@ class DirectorySpotter {
   }
 
  private:
-  // The first word of the node, copied out as bytes: no type is asked for.
+  // The first word of the node, the address of its table, copied out as
+  // bytes: no type is asked for. Reading that word is the point, so the copy
+  // is from the node's bytes as such.
   static std::uintptr_t tableOf(const Component& node) {
     std::uintptr_t table = 0;
-    std::memcpy(&table, &node, sizeof table);
+    std::memcpy(&table, static_cast<const void*>(&node), sizeof table);
     return table;
   }
 
