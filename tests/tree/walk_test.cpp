@@ -237,6 +237,9 @@ TEST(WalkTest, AConsumersNodesAreShownOnceInTheirPlaceAtAnyDepth) {
 // with every subtree before the next sibling, as a call a level would have
 // done.
 TEST(WalkTest, ANodeBuiltWithoutTypeInformationListsSumsAndGoes) {
+#ifdef TREE_TEST_VIRTUAL_CALLS_CHECKED
+  GTEST_SKIP() << "UBSan's check of virtual calls needs type information";
+#endif
   std::vector<std::string> gone;
   {
     auto root = std::make_unique<Directory>("r", 0);
