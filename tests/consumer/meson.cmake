@@ -27,16 +27,14 @@ set(build "${WORK_DIR}/build")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-# Meson takes a list option as its items joined by commas.
-separate_arguments(flags UNIX_COMMAND "${SANITIZE_FLAGS}")
-list(JOIN flags "," flags)
 execute_process(
   COMMAND
     "${CMAKE_COMMAND}" -E env "CXX=${CXX}"
     "PKG_CONFIG_PATH=${STAGE}/${LIBDIR}/pkgconfig" --unset=CMAKE_PREFIX_PATH
     "${MESON}" setup "${build}" "${here}" "-Dmethod=${METHOD}"
     "-Dexpect_version=${VERSION}" "-Dcmake_prefix_path=${STAGE}"
-    "-Dcpp_args=${flags}" "-Dcpp_link_args=${flags}"
+    # Meson splits these as a shell would.
+    "-Dcpp_args=${SANITIZE_FLAGS}" "-Dcpp_link_args=${SANITIZE_FLAGS}"
   OUTPUT_VARIABLE out
   ERROR_VARIABLE out
   RESULT_VARIABLE status)
