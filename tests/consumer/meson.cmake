@@ -29,9 +29,8 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 
 execute_process(
   COMMAND
-    "${CMAKE_COMMAND}" -E env "CXX=${CXX}"
-    "PKG_CONFIG_PATH=${STAGE}/${LIBDIR}/pkgconfig" --unset=CMAKE_PREFIX_PATH
-    "${MESON}" setup "${build}" "${here}" "-Dmethod=${METHOD}"
+    "${CMAKE_COMMAND}" -E env --unset=CMAKE_PREFIX_PATH "CXX=${CXX}"
+    "PKG_CONFIG_PATH=${STAGE}/${LIBDIR}/pkgconfig" "${MESON}" setup "${build}" "${here}" "-Dmethod=${METHOD}"
     "-Dexpect_version=${VERSION}" "-Dcmake_prefix_path=${STAGE}"
     # Meson splits these as a shell would.
     "-Dcpp_args=${SANITIZE_FLAGS}" "-Dcpp_link_args=${SANITIZE_FLAGS}"
