@@ -35,8 +35,8 @@ namespace {
 // as a directory does is one. The reference is a directory the walk already
 // holds, so the table is this copy of the library's own. A directory that
 // is not recognised, as one from another copy of the library would not be,
-// is shown and destroyed through its virtual functions, which is still
-// correct, though then bounded by the stack.
+// nor any where a processor signs those addresses, is shown and destroyed
+// through its virtual functions: still correct, though bounded by the stack.
 class DirectorySpotter {
  public:
   explicit DirectorySpotter(const Directory& known) : table_(tableOf(known)) {}
