@@ -298,9 +298,10 @@ void runOnStackOf(std::size_t bytes, std::function<void()> body) {
 }
 
 // A chain deep enough to prove any depth, at a cost in proportion: on this
-// stack the code that called itself a level at a time ran out at about 1,300
-// levels in an optimised build (5,366 on 256 KiB), and sooner in a Debug
-// one, so a chain of kDeep overflows it some seventy times over.
+// stack the code that called itself a level at a time ran out at 1,200 to
+// 1,300 levels when destroying and 1,700 to 1,800 when listing, in an
+// optimised build, and sooner in a Debug one, so a chain of kDeep would
+// overflow it more than fifty times over.
 constexpr std::size_t kSmallStack = std::size_t{64} * 1024;
 constexpr int kDeep = 100'000;
 
