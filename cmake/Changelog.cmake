@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The changelog, packaging/changelog, is kept in Debian's format, and its top
+# Included by CMakeLists.txt at configure time. The changelog,
+# packaging/changelog, is kept in Debian's format, and its top
 # entry is the release being built: it must name PROJECT_VERSION and
 # TREE_RELEASE_DATE. Configuring fails when it does not, so a version bump
 # that forgets either one is caught on the first build.

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The install rules and the CMake package; the binary packages of what they
+# Included by CMakeLists.txt at configure time: the install rules and the
+# CMake package, which run at install time; the binary packages of what they
 # install are made in cmake/Packages.cmake.
 #
 # Every file belongs to one of three install components, the way a
@@ -52,7 +53,11 @@ install(
           NAMELINK_COMPONENT development
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development
   FILE_SET HEADERS DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
-                   COMPONENT development)
+                   COMPONENT development
+  # The same folder once more, as the installed target's include directory:
+  # a reader of the package files that knows no file sets, such as Meson's
+  # cmake method, sees the headers through this alone.
+  INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 set(_tree_components development)
 if(_tree_type STREQUAL "SHARED_LIBRARY")
   list(PREPEND _tree_components runtime)

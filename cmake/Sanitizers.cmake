@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# Included by CMakeLists.txt at configure time.
 # tree::sanitizers (tree_demo_sanitizers): an INTERFACE target that, with
 # TREE_SANITIZE on, builds and links every target of the project under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Nothing is recovered from:

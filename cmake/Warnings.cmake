@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# Included by CMakeLists.txt at configure time.
 # tree::warnings (tree_demo_warnings): an INTERFACE target carrying the
 # project's warning set. Every target of the project links it, so no flag is
 # set globally and a consumer of the library is never handed these flags.

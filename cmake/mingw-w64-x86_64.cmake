@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
-# Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (the posix-threads
-# compiler). How the program is linked depends on the library (see
-# app/CMakeLists.txt): with the static library, statically, so tree-demo.exe
-# runs on its own; with the DLL, against the C++ runtime's DLLs, which are
-# installed beside it.
+# The toolchain file of the mingw presets, read when a build directory is
+# first configured: cross-compiles for 64-bit Windows with Debian's MinGW-w64
+# (the posix-threads compiler). How the program is linked depends on the
+# library (see app/CMakeLists.txt): with the static library, statically, so
+# tree-demo.exe runs on its own; with the DLL, against the C++ runtime's
+# DLLs, which are installed beside it.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The cross-built program under Wine, with a key waiting on standard input:
+# the listing with Windows line endings, then the command processor's own
+# prompt, and success. Once built with the static library, once with the DLL:
+# that one is run from its unpacked ZIP, beside the DLLs the ZIP carries, and
+# also with its output on a full device, where it must fail as it says.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+ensure_packages g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build
+
+# Runs a tree-demo.exe under Wine with a key on standard input and holds its
+# output to the golden listing, in CR LF, and the prompt.
+wine_expect_listing() {
+  local program=$1 out=$2 status=0 lines
+  lines=$(listing_lines)
+  printf 'x' | wine "$program" >"$out" || status=$?
+  wineserver -k 2>/dev/null || true
+  echo "$program: exit status $status"
+  [[ $status -eq 0 ]]
+  head -n "$lines" "$golden" | sed 's/$/\r/' >"$out.expected"
+  head -n "$lines" "$out" >"$out.listing"
+  diff "$out.expected" "$out.listing"
+  local prompt
+  prompt=$(tail -n +"$((lines + 1))" "$out")
+  echo "after the listing: \"$prompt\""
+  [[ "$prompt" == "Press any key to continue"* ]]
+}
+
+cmake --preset mingw
+cmake --build --preset mingw
+export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all
+wine_expect_listing build/mingw/app/tree-demo.exe build/mingw/tree-demo.out
+
+cmake --preset mingw-shared
+cmake --build --preset mingw-shared
+build=build/mingw-shared
+version=$(project_version "$build")
+rm -rf "$build/packages" "$build/unpacked"
+cpack --config "$build/CPackConfig.cmake"
+mkdir -p "$build/unpacked"
+(cd "$build/unpacked" && cmake -E tar xf "../packages/tree-demo-$version-win64.zip")
+bin=$build/unpacked/tree-demo-$version-win64/bin
+ls "$bin"
+[[ -f $bin/libtree-demo.dll ]]
+wine_expect_listing "$bin/tree-demo.exe" "$build/tree-demo.out"
+status=0
+printf 'x' | wine "$bin/tree-demo.exe" >/dev/full 2>"$build/full.err" ||
+  status=$?
+wineserver -k 2>/dev/null || true
+cat "$build/full.err"
+echo "exit status on a full device: $status"
+[[ $status -eq 1 ]]
+grep -F 'tree-demo: error writing' "$build/full.err"
