@@ -78,7 +78,9 @@
 //     `kill -HUP %1` and `timeout` end it at once. It learns where it stands
 //     from a continue, from a look of its own before it switches, and from a
 //     read that the system refuses because another group has the terminal.
-//     Continued, it looks again, whether or not SIGCONT reached it. In the
+//     Continued, it looks again, whether or not SIGCONT reached it, and
+//     also where the continue came while it was awake, just before it
+//     slept: a continue is held back with the signals, to wake it. In the
 //     foreground it switches again whenever the terminal no longer holds
 //     the single-key settings that it set, saving the settings it finds
 //     first: brought back by `fg` after a stop it could not catch

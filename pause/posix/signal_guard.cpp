@@ -88,6 +88,11 @@ SignalGuard::SignalGuard() {
       sigaddset(&blocked_, sig);
     }
   }
+  // A continue is held back with them, so that one that comes while the
+  // program is awake, after it last looked where it stands and before it
+  // sleeps, still wakes the sleep: its noting is what ends the sleep, and
+  // the program then looks again. The continue itself happens all the same.
+  sigaddset(&blocked_, SIGCONT);
   ::sigprocmask(SIG_BLOCK, &blocked_, &callerMask_);
   for (auto& flag : noted) {
     flag = 0;

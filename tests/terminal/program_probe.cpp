@@ -29,6 +29,10 @@
 //                 key) sends 'd' and waits for the go-ahead, then sleeps out
 //                 its limit before it sleeps as asked: a signal sent meanwhile
 //                 is caught in that sleep just as its deadline passes.
+//   hold-sleep    The first sleep that waits for input with no time limit
+//                 (the wait for the key) sends 's' and waits for the
+//                 go-ahead first: the moment between the wait's last look at
+//                 where it stands and its sleep.
 //   drain-limit   The first sleep with a time limit sends 'q', the limit in
 //                 whole milliseconds, and ';'.
 //   take-after-restore
@@ -146,6 +150,16 @@ constexpr const char* kRestored = "TREE_TEST_PROBE_RESTORED";
   }
 }
 
+// Whether `set` holds any descriptor below `count`.
+bool watches(const fd_set* set, int count) {
+  for (int fd = 0; set != nullptr && fd < count; ++fd) {
+    if (FD_ISSET(fd, set)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -255,6 +269,12 @@ int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
       int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*);
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "pselect"));
+  if (probing("hold-sleep") && limit == nullptr && watches(readable, count) &&
+      !watches(writable, count)) {
+    ::unsetenv("TREE_TEST_PROBE");
+    notice('s');
+    awaitGoAhead();
+  }
   if (probing("drain-limit") && limit != nullptr) {
     ::unsetenv("TREE_TEST_PROBE");
     const long ms = static_cast<long>(limit->tv_sec) * 1000 +

@@ -1691,6 +1691,23 @@ TEST_F(TerminalTest, ItUndoesOnlyItsOwnChangeWhileItIsStillThere) {
     EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
     EXPECT_TRUE(sameSettings(session().settings(), editor));
   }
+  if (kProbeLibrary != nullptr) {
+    // SIGSTOP while the program is awake, between its last look at where it
+    // stands and its sleep: the continue that `fg` sends comes before the
+    // sleep, and still makes the program look again.
+    SCOPED_TRACE("SIGSTOP just before the sleep, then fg");
+    Probe probe("hold-sleep");
+    ASSERT_NO_FATAL_FAILURE(start(probe.options(options)));
+    ASSERT_TRUE(probe.awaitNotice('s')) << "the wait never slept";
+    session().signal(SIGSTOP);
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGSTOP));
+    session().foreground();
+    ASSERT_TRUE(continued(session().waitForChange(kLimit)));
+    probe.goAhead();
+    expectWaitingAgain();
+    session().type("x");
+    expectEndedByAKey();
+  }
   {
     SCOPED_TRACE("the settings changed by another program, then SIGTERM");
     ASSERT_NO_FATAL_FAILURE(startAtPrompt());
