@@ -2,9 +2,10 @@
 // A library that the terminal tests preload into tree-demo, to make things
 // happen at moments that no sleep can hit, and to see calls that leave no
 // other trace. TREE_TEST_PROBE names what it does (modes separated by
-// commas, where they go together); it talks to the test on
-// descriptor 4 (notices, one byte each) and 3 (the test's go-ahead). Once
-// loaded it sends 'l', so that a test can tell it is there.
+// commas, where they go together; a mode that ends ends those with it); it
+// talks to the test on descriptor 4 (notices, a byte each but where a mode
+// says otherwise) and 3 (the test's go-ahead). Once loaded it sends 'l', so
+// that a test can tell it is there.
 //
 //   hold-restore  A tcsetattr that puts line editing back (the restore)
 //                 sends 'r' and waits for the go-ahead first.
