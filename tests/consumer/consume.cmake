@@ -418,28 +418,9 @@ elseif(STEP STREQUAL "pkg-config")
   if(NOT pkg_config)
     message(FATAL_ERROR "pkg-config is not installed")
   endif()
-  # A .pc file whose paths start from its own folder is copied as a moved
-  # install. One that names the configured prefix itself, as under /usr,
-  # leads wherever the system has its own copy: it is copied to that prefix
-  # under a root of the test's own, into which pkg-config maps every path
-  # (PKG_CONFIG_SYSROOT_DIR), and kept from leaving system directories out.
-  # Either way pkg-config searches that copy alone (PKG_CONFIG_LIBDIR, in
-  # place of the system's folders), so no other .pc file can answer.
-  file(STRINGS "${STAGE}/${LIBDIR}/pkgconfig/tree-demo.pc" pc_prefix
-       REGEX "^prefix=")
-  if(pc_prefix MATCHES "^prefix=\\$\\{pcfiledir\\}")
-    set(root "${WORK_DIR}/moved-prefix")
-    set(prefix "${root}")
-    set(pc_env --unset=PKG_CONFIG_SYSROOT_DIR)
-  else()
-    set(root "${WORK_DIR}/root")
-    set(prefix "${root}${PREFIX}")
-    set(pc_env "PKG_CONFIG_SYSROOT_DIR=${root}"
-               PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1)
-  endif()
-  file(COPY "${STAGE}/" DESTINATION "${prefix}")
-  list(APPEND pc_env --unset=PKG_CONFIG_PATH
-       "PKG_CONFIG_LIBDIR=${prefix}/${LIBDIR}/pkgconfig")
+  include("${here}/staged_pkg_config.cmake")
+  staged_pkg_config("${STAGE}" "${LIBDIR}" "${PREFIX}" "${WORK_DIR}" pc_env
+                    prefix)
   # The headers and the library come from the copy: pkg-config's flags put
   # it ahead of the compiler's own folders.
   execute_process(
