@@ -88,14 +88,6 @@
 # to have loaded the shared library, in the staged copy.
 cmake_minimum_required(VERSION 3.25...3.31)
 
-# A suite run through make, as a distribution's package build runs it, hands
-# its make's jobserver down in MAKEFLAGS, but ctest does not pass on the
-# jobserver's descriptors: every make of a consumer build would warn that the
-# jobserver is unavailable. Those builds are their own, with their own jobs.
-foreach(variable MAKEFLAGS MFLAGS MAKELEVEL)
-  unset(ENV{${variable}})
-endforeach()
-
 function(run_checked)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
