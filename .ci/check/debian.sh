@@ -61,6 +61,7 @@ if grep -E '\*\*\*Skipped|Not Run|jobserver unavailable' "$log"; then
   exit 1
 fi
 echo "dh_auto_test: all $total tests passed, none skipped"
+
 mapfile -t packages < <(sed -n 's/^Package: //p' .ci/debian/control)
 debs=()
 for package in "${packages[@]}"; do
