@@ -457,10 +457,10 @@ TEST(WalkTest, AChainFarDeeperThanTheStackListsAndGoesOnASmallStack) {
 }
 
 // Millions of levels, on the small stack and on the main thread's: in an
-// optimised build alone (NDEBUG), where a level costs a few nanoseconds and
-// this test a second or two; the flags check runs the suite as one. A Debug
-// build, the one repeated at every stop, takes ten times as long and proves
-// no more than the chain above.
+// optimised build alone (NDEBUG), where this test takes a few seconds; the
+// flags check runs the suite as one. A Debug build, the one repeated at every
+// stop, takes several times as long (docs/performance.md gives the figures)
+// and proves no more than the chain above.
 TEST(WalkTest, ChainsOfMillionsListAndGoInAnOptimisedBuild) {
 #ifndef NDEBUG
   GTEST_SKIP() << "run in optimised builds only";
