@@ -284,7 +284,7 @@ TEST(WalkTest, ANodeBuiltWithoutTypeInformationListsSumsAndGoes) {
 
 // Runs `body` on a thread of its own whose stack is `bytes`, as small as a
 // coroutine's or a thread pool's worker's, and waits for it. Where the system
-// refuses a stack that small (aarch64 and ppc64le take no less than 128 KiB),
+// refuses a stack that small (aarch64 takes no less than 128 KiB),
 // the stack is the least it allows.
 void runOnStackOf(std::size_t bytes, std::function<void()> body) {
   const long least = ::sysconf(_SC_THREAD_STACK_MIN);
