@@ -280,9 +280,11 @@ int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
     ::unsetenv("TREE_TEST_PROBE");
     const long ms = static_cast<long>(limit->tv_sec) * 1000 +
                     static_cast<long>(limit->tv_nsec / 1000000);
-    for (const char c : "q" + std::to_string(ms) + ";") {
+    notice('q');
+    for (const char c : std::to_string(ms)) {
       notice(c);
     }
+    notice(';');
   }
   if (probing("slow-drain") && limit != nullptr) {
     ::unsetenv("TREE_TEST_PROBE");
