@@ -53,7 +53,11 @@ install(
           NAMELINK_COMPONENT development
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development
   FILE_SET HEADERS DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
-                   COMPONENT development)
+                   COMPONENT development
+  # The same folder once more, as the installed target's include directory:
+  # a reader of the package files that knows no file sets, such as Meson's
+  # cmake method, sees the headers through this alone.
+  INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 set(_tree_components development)
 if(_tree_type STREQUAL "SHARED_LIBRARY")
   list(PREPEND _tree_components runtime)

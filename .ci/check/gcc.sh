@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-ensure_packages g++ cmake ninja-build libgtest-dev pkg-config
+ensure_packages g++ cmake ninja-build libgtest-dev pkg-config meson
 cmake --workflow --preset test

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-ensure_packages g++ cmake ninja-build libgtest-dev pkg-config binutils
+ensure_packages g++ cmake ninja-build libgtest-dev pkg-config binutils meson
 cmake --workflow --preset shared
 first=build/shared/prefix-first moved=build/shared/prefix-moved
 rm -rf "$first" "$moved"
