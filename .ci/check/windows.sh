@@ -59,18 +59,18 @@ echo "exit status on a full device: $status"
 [[ $status -eq 1 ]]
 grep -F 'tree-demo: error writing' "$build/full.err"
 
-# The preset names the toolchain file and where it finds GoogleTest; the file
-# names no C compiler, which GoogleTest's own build asks for too, so it is the
-# C++ compiler's C sibling. ctest runs each test program under Wine, the
-# preset's emulator, in the prefix the runs above made.
+# The preset names the toolchain file and where it finds GoogleTest. The
+# file names no C compiler, which GoogleTest's own build asks for too: the
+# same MinGW-w64's. ctest runs each test program under Wine, the preset's
+# emulator, in the prefix that the runs above made.
 build=build/mingw-tests
 cmake --preset mingw-tests -DBUILD_TESTING=OFF
 toolchain=$(cache_value "$build" CMAKE_TOOLCHAIN_FILE)
-compiler=$(cache_value "$build" CMAKE_CXX_COMPILER)
 gtest_dir=$(cache_value "$build" GTest_DIR)
-[[ -f $toolchain && $compiler == *g++* && $gtest_dir == */lib/cmake/GTest ]]
+[[ -f $toolchain && $gtest_dir == */lib/cmake/GTest ]]
 build_googletest "${gtest_dir%/lib/cmake/GTest}" \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_C_COMPILER="${compiler/g++/gcc}"
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix
 cmake --preset mingw-tests
 cmake --build --preset mingw-tests
 status=0
