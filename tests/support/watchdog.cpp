@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -13,14 +12,20 @@ namespace tree_test {
 
 Watchdog::Watchdog(std::chrono::milliseconds limit, std::string report,
                    int status)
-    : report_(std::move(report)),
-      thread_([this, limit, status](const std::stop_token& stop) {
+    : report_(std::move(report)), thread_([this, limit, status] {
         std::unique_lock lock(mutex_);
-        // Nothing but the stop that the destructor asks for wakes it early.
-        if (!woken_.wait_for(lock, stop, limit,
-                             [&stop] { return stop.stop_requested(); })) {
+        if (!goneChanged_.wait_for(lock, limit, [this] { return gone_; })) {
           exitWith(status, report_);
         }
       }) {}
+
+Watchdog::~Watchdog() {
+  {
+    const std::lock_guard lock(mutex_);
+    gone_ = true;
+  }
+  goneChanged_.notify_one();
+  thread_.join();
+}
 
 }  // namespace tree_test

@@ -27,16 +27,24 @@ namespace tree_test {
 // Watchdog
 //
 // Watches on a thread of its own from when it is made until it goes: going
-// first, it ends that thread and leaves the process as it was.
+// first, it ends that thread and leaves the process as it was. A plain thread
+// and a flag, not std::jthread, which not every standard library the tests
+// build with has.
 class Watchdog {
  public:
   Watchdog(std::chrono::milliseconds limit, std::string report, int status);
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  Watchdog(Watchdog&&) = delete;
+  Watchdog& operator=(Watchdog&&) = delete;
+  ~Watchdog();
 
  private:
   std::mutex mutex_;
-  std::condition_variable_any woken_;
+  std::condition_variable goneChanged_;
+  bool gone_ = false;
   std::string report_;
-  std::jthread thread_;  // Last: it starts once the rest is in place.
+  std::thread thread_;  // Last: it starts once the rest is in place.
 };
 
 }  // namespace tree_test
