@@ -62,7 +62,12 @@ grep -F 'tree-demo: error writing' "$build/full.err"
 # The preset names the toolchain file and where it finds GoogleTest. The
 # file names no C compiler, which GoogleTest's own build asks for too: the
 # same MinGW-w64's. ctest runs each test program under Wine, the preset's
-# emulator, in the prefix that the runs above made.
+# emulator, in the prefix that the runs above made, several at a time: one
+# wine server stays up for all of them (-p), as one that ends with the last
+# of its programs can refuse the next program started just then. Wine's own
+# services are started first, away from ctest's pipes: started by a test,
+# they would hold its output open, and ctest waiting on it, for as long as
+# the server lives.
 build=build/mingw-tests
 cmake --preset mingw-tests -DBUILD_TESTING=OFF
 toolchain=$(cache_value "$build" CMAKE_TOOLCHAIN_FILE)
@@ -73,7 +78,8 @@ build_googletest "${gtest_dir%/lib/cmake/GTest}" \
   -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix
 cmake --preset mingw-tests
 cmake --build --preset mingw-tests
-status=0
-ctest --preset mingw-tests || status=$?
-wineserver -k 2>/dev/null || true
-[[ $status -eq 0 ]]
+# The server and the services end with the check, however it ends.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine wineboot </dev/null >/dev/null 2>&1
+ctest --preset mingw-tests
