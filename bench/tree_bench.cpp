@@ -23,10 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/cout_to.h"
 #include "bench/discard_buffer.h"
 #include "bench/stdout_to_null.h"
 #include "bench/tree_shapes.h"
+#include "harness/cout_to.h"
 #include "tree/directory.h"
 
 namespace tree_bench {
@@ -89,7 +89,7 @@ void listEachIteration(benchmark::State& state, Shape shape) {
 
 void listDiscarded(benchmark::State& state, Shape shape) {
   DiscardBuffer discard;
-  const CoutTo redirect(discard);
+  const tree_harness::CoutTo redirect(discard);
   listEachIteration(state, shape);
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/cout_to.h"
+#include "harness/cout_to.h"
 #include "tree/directory.h"
 #include "tree/file.h"
 
@@ -132,7 +132,7 @@ std::int64_t nodeCount(Shape shape, std::int64_t files) {
 std::vector<std::string> listingLines(tree::Directory& tree) {
   std::stringstream listing;
   {
-    const CoutTo redirect(*listing.rdbuf());
+    const tree_harness::CoutTo redirect(*listing.rdbuf());
     tree.showTotal();
   }
   std::vector<std::string> lines;

@@ -23,7 +23,11 @@
 // standard output is, and exactly one byte is read, since the rest of the
 // input may be meant for whatever runs next. End of input or a read error
 // ends the wait at once. A non-blocking input is waited on with the signals
-// the caller blocked still blocked.
+// the caller blocked still blocked. So is a pseudo-terminal's own end (its
+// master) read: a terminal to the system, but not one that a person types
+// at. What comes from it is what programs on its other end write, and the
+// foreground group and the settings it reports are the other end's, which
+// the program neither takes for its own job nor changes.
 //
 // Output not a terminal. When standard input is a terminal but standard
 // output is not (a pipe, a file, a socket), nobody sees the prompt, so nobody
@@ -46,20 +50,25 @@
 //     stays ignored (with SIGINT ignored, the interrupt key does nothing and
 //     the next key ends the wait); one it left blocked stays blocked for the
 //     whole wait. When a signal that ends the program and a stop are pending
-//     together, the ending one wins, and the job is never reported stopped;
-//     stops that come together make one stop, which one `fg` ends, as for any
+//     together, the ending one wins, and the job is never reported stopped.
+//     Of several that end it, the one that the system delivers first ends
+//     it, as without the wait: on Linux the lowest-numbered, save that the
+//     signals of a fault (ILL TRAP BUS FPE SEGV SYS) come before the rest.
+//     Stops that come together make one stop, which one `fg` ends, as for any
 //     program. An ending signal is sent by kill, which a full queue of
 //     signals (`ulimit -i 0`) cannot refuse. The keys that raise signals
 //     (interrupt, quit, suspend) keep doing so; one turned off in the
 //     settings (`stty intr undef`) is an ordinary key. SIGKILL and SIGSTOP
 //     cannot be caught, and the two numbers below SIGRTMIN that the C
 //     library keeps for itself (32 and 33) are left to it: after any of
-//     these the terminal stays in single-key mode.
+//     these the terminal stays in single-key mode, after SIGSTOP until the
+//     program is continued or a shell puts its own settings back.
 //
 //   * Job control. The terminal is switched only while the program is its
 //     foreground job. Whenever it finds itself elsewhere, started or
 //     continued in the background, or with the terminal taken by another
-//     group, the program puts the settings back, leaving every byte typed
+//     group, the program puts the settings back (where they are still its
+//     own, as the restore below says), leaving every byte typed
 //     meanwhile unread, since it is the foreground's, and reads nothing from
 //     the terminal with the dispositions and the mask it found, so that the
 //     system itself decides, in one step, whether it reads from the
@@ -69,9 +78,14 @@
 //     `kill -HUP %1` and `timeout` end it at once. It learns where it stands
 //     from a continue, from a look of its own before it switches, and from a
 //     read that the system refuses because another group has the terminal.
-//     Continued, it looks again, whether or not SIGCONT reached it; brought
-//     to the foreground (`fg`), it saves the settings in force then and
-//     switches; should a stop and a `bg` land between its look and its
+//     Continued, it looks again, whether or not SIGCONT reached it, and
+//     also where the continue came while it was awake, just before it
+//     slept: a continue is held back with the signals, to wake it. In the
+//     foreground it switches again whenever the terminal no longer holds
+//     the single-key settings that it set, saving the settings it finds
+//     first: brought back by `fg` after a stop it could not catch
+//     (SIGSTOP), it finds those that the shell put back when the job
+//     stopped. Should a stop and a `bg` land between its look and its
 //     switch, it undoes the switch at once. Where the system refuses the
 //     background read instead (SIGTTIN ignored or blocked, an orphaned
 //     process group), the program cannot wait its turn: it takes no input
@@ -82,11 +96,13 @@
 //     that loses the terminal with no signal (a shell that takes it back from
 //     a job it takes for ended) learns of it only at its next look, when
 //     input, a signal or a continue wakes it; until then the terminal keeps
-//     the single-key settings, and a shell that adopts the terminal's
-//     settings when a job ends keeps them until the program has put them
-//     back. A terminal that is not the program's controlling terminal (after
-//     `setsid`) has no job control to respect: there the wait goes on as in
-//     the foreground.
+//     the single-key settings. A shell that adopts the terminal's settings
+//     as its own when it takes a job for ended, as bash does, adopts the
+//     single-key ones then and keeps them after the program has ended, as it
+//     does after any program that it takes the terminal from that way;
+//     `stty sane` puts them right. A terminal that is not the program's
+//     controlling terminal (after `setsid`) has no job control to respect:
+//     there the wait goes on as in the foreground.
 //
 //   * Single-key mode. No line editing and no echo, so any one key ends the
 //     wait with no Enter needed and nothing shown. It is entered before the
@@ -118,18 +134,34 @@
 //     (the rest of a paste, the tail of an escape sequence that a slow link
 //     split, a key held down) is read and dropped until the terminal has been
 //     quiet for 150 ms, or until 1 s after the key, whichever comes first.
-//     End of input (a hangup) or a read error ends the wait at once.
+//     End of input (a hangup) or a read error is no key: it ends the wait at
+//     once, with no drain.
 //
-//   * The restore. The settings go back at once, without waiting for output
-//     to drain, so a stopped terminal cannot hold a signal that is ending the
-//     program. Input still pending then is discarded, so none of what
-//     followed the key reaches the shell, but only while the program is
+//   * The restore. The program undoes only its own change, and only while it is
+//     still there: the settings found go back only where the terminal still
+//     holds the single-key settings that the program set. Where something else
+//     has set others since (a shell that put its own back when the job stopped,
+//     its line editor's for its prompt, another program), those are left alone,
+//     in the background as in the foreground. Settings the same as the
+//     program's in every field cannot be told from its own, and the look and
+//     the setting are two calls: the system has none that sets them only where
+//     they are still those. The settings go back at once, without waiting for
+//     output to drain, so a stopped terminal cannot hold a signal that is
+//     ending the program. Input still pending then is discarded, so none of
+//     what followed the key reaches the shell, but only while the program is
 //     still the terminal's foreground job (or the terminal has none): once
-//     another group has the terminal, its input is left alone. A signal that
-//     comes after the wait's last look still ends the program, once the
-//     settings are back.
+//     another group has the terminal, its input is left alone. The look at the
+//     foreground group and the flush are two calls made back to back, with the
+//     program's own group known beforehand; the system has no call that flushes
+//     only for the foreground job, so a shell that takes the terminal in the
+//     moment between them can still lose what is typed in that moment. Output
+//     waiting to reach the terminal, the program's or another writer's, is
+//     never discarded. A signal that comes after the wait's last look still
+//     ends the program, once the settings are back.
 //
-// Either way, a non-blocking standard input is waited on without spinning and
+// Either way, the wait sleeps in every state until something comes (input,
+// room for the prompt, a signal, the drain's deadline): no loop of it turns
+// without sleeping. A non-blocking standard input is waited on so too, and
 // its flags are left as they were, and finally one newline is written and
 // flushed, with every signal back as found: every run writes the prompt and
 // the newline, or fails with the message that says it could not.

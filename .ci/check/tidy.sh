@@ -18,7 +18,7 @@ ensure_packages clang clang-tidy cmake ninja-build libgtest-dev \
 cmake --preset clang
 [[ -f build/clang/compile_commands.json ]]
 sources=$(git ls-files -- 'tree/*.cpp' 'pause/*.cpp' 'app/*.cpp' \
-  'examples/*.cpp' 'tests/*.cpp' 'bench/*.cpp' \
+  'examples/*.cpp' 'tests/*.cpp' 'bench/*.cpp' 'harness/*.cpp' \
   ':!tests/consumer/include_path.cpp' \
   ':!tests/consumer/version_check.cpp' \
   ':!tests/consumer/language_standard.cpp')

@@ -108,20 +108,31 @@ Wake sleepUntil(const sigset_t& mask, int in, int out,
   return wake;
 }
 
+// Whether `fd` is the terminal's own end of a pseudo-terminal (its master):
+// a terminal to the system, but not one that a person types at. What is read
+// from it is what programs on the other end write, and what it says of job
+// control and of its settings is the other end's.
+bool isPseudoTerminalMaster(int fd) {
+#ifdef TIOCGPTN
+  unsigned int number = 0;
+  return ::ioctl(fd, TIOCGPTN, &number) == 0;
+#else
+  static_cast<void>(fd);
+  return false;
+#endif
+}
+
 // A description of the terminal on standard output that is the program's
 // own, opened anew and non-blocking, so that a write to it can never block
 // while the shell, which shares standard output's description, never sees
 // its flags change. -1 if it cannot be opened.
 int openOwnOutput() {
-#ifdef TIOCGPTN
   // The terminal's own end of a pseudo-terminal (its master) opened anew,
   // by /proc or by name, is the multiplexer, which makes another terminal:
   // the prompt would go there, unseen.
-  unsigned int number = 0;
-  if (::ioctl(STDOUT_FILENO, TIOCGPTN, &number) == 0) {
+  if (isPseudoTerminalMaster(STDOUT_FILENO)) {
     return -1;
   }
-#endif
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open("/proc/self/fd/1", kFlags);
   if (fd < 0) {
@@ -221,9 +232,10 @@ class TerminalWait {
   bool actOn(int sig);
   // Reads what has come. Returns whether the wait is over.
   bool takeInput();
-  // Switches the terminal to single-key mode unless it is already. Returns
-  // false when the switch turned out to be made from the background, and so
-  // was undone.
+  // Switches the terminal to single-key mode unless it still holds the
+  // settings of the last switch: after a stop that could not be caught, a
+  // shell may have put its own back. Returns false when the switch turned
+  // out to be made from the background, and so was undone.
   bool switchTerminal();
   // Sleeps until the terminal takes the prompt, input comes, a signal is
   // caught or the drain's deadline passes, and takes what came. Returns
@@ -336,7 +348,10 @@ bool TerminalWait::takeInput() {
 }  // namespace
 
 void waitForKey() {
-  if (::isatty(STDIN_FILENO) == 0) {
+  // A pseudo-terminal's own end is read as a pipe is: its foreground group
+  // and its settings are those of a terminal that is not the program's, and
+  // a read of it is never refused for job control.
+  if (::isatty(STDIN_FILENO) == 0 || isPseudoTerminalMaster(STDIN_FILENO)) {
     waitForOneByte();
   } else if (::isatty(STDOUT_FILENO) == 0) {
     // Nobody sees the prompt, so nobody would know to press a key: the

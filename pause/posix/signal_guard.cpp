@@ -88,6 +88,11 @@ SignalGuard::SignalGuard() {
       sigaddset(&blocked_, sig);
     }
   }
+  // A continue is held back with them, so that one that comes while the
+  // program is awake, after it last looked where it stands and before it
+  // sleeps, still wakes the sleep: its noting is what ends the sleep, and
+  // the program then looks again. The continue itself happens all the same.
+  sigaddset(&blocked_, SIGCONT);
   ::sigprocmask(SIG_BLOCK, &blocked_, &callerMask_);
   for (auto& flag : noted) {
     flag = 0;
@@ -121,11 +126,14 @@ std::optional<int> SignalGuard::takeCaught() {
 
 void SignalGuard::endBy(int sig) {
   restoreDispositions();
-  holdOnlyStops();
   // kill, not raise: a real-time signal that raise would send is refused
   // once the user's queue of signals is full (RLIMIT_SIGPENDING), while one
-  // sent by kill is always delivered.
+  // sent by kill is always delivered. It is sent while it is still held, and
+  // let through together with any other that ends the program and is
+  // pending: the system delivers them in its own order, as it would have
+  // without the guard, while the stops are still held.
   ::kill(::getpid(), sig);
+  holdOnlyStops();
   resume();
 }
 

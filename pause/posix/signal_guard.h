@@ -27,13 +27,13 @@ namespace console_pause {
 //
 // While it lives, each guarded signal is blocked everywhere except in the
 // wait's sleep (`sleepMask`), and a handler that only notes it replaces the
-// default action; SIGCONT is noted too, only so that a continue wakes the
-// sleep. A signal the caller left ignored stays ignored, and one the caller
-// blocked stays blocked throughout. What was noted is acted on by the caller,
-// through `takeCaught`, `endBy` and `stopBy`, each time with the dispositions
-// and the mask that the guard found. Everything is put back as found when the
-// guard goes; a signal that ends the program and is pending then acts before
-// any stop pending with it.
+// default action; SIGCONT is held back and noted too, only so that a continue
+// wakes the sleep, even one that came before it. A signal the caller left
+// ignored stays ignored, and one the caller blocked stays blocked throughout.
+// What was noted is acted on by the caller, through `takeCaught`, `endBy` and
+// `stopBy`, each time with the dispositions and the mask that the guard found.
+// Everything is put back as found when the guard goes; a signal that ends the
+// program and is pending then acts before any stop pending with it.
 class SignalGuard {
  public:
   SignalGuard();
@@ -57,8 +57,10 @@ class SignalGuard {
 
   // Lets `sig` act as it would have without the guard: with every
   // disposition as found, `sig` is sent to this process alone, while the
-  // stops are still held so that none pending with it can act first. Returns
-  // only if that disposition lets the program live.
+  // stops are still held so that none pending with it can act first. Where
+  // other signals that end the program are pending with it, the system picks
+  // among them, as it does for a program without the guard. Returns only if
+  // that disposition lets the program live.
   void endBy(int sig);
 
   // Stops the program by the stop signal `sig` as it would have stopped
@@ -99,7 +101,7 @@ class SignalGuard {
 
   std::vector<Guarded> guarded_;
   struct sigaction foundContinue_ {};
-  sigset_t blocked_{};  // Every guarded signal.
+  sigset_t blocked_{};  // Every guarded signal, and SIGCONT.
   sigset_t callerMask_{};
 };
 

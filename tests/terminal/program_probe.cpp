@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A library that the terminal tests preload into tree-demo, to make things
 // happen at moments that no sleep can hit, and to see calls that leave no
-// other trace. TREE_TEST_PROBE names what it does; it talks to the test on
-// descriptor 4 (notices, one byte each) and 3 (the test's go-ahead). Once
-// loaded it sends 'l', so that a test can tell it is there.
+// other trace. TREE_TEST_PROBE names what it does (modes separated by
+// commas, where they go together; a mode that ends ends those with it); it
+// talks to the test on descriptor 4 (notices, a byte each but where a mode
+// says otherwise) and 3 (the test's go-ahead). Once loaded it sends 'l', so
+// that a test can tell it is there.
 //
 //   hold-restore  A tcsetattr that puts line editing back (the restore)
 //                 sends 'r' and waits for the go-ahead first.
@@ -28,9 +30,27 @@
 //                 key) sends 'd' and waits for the go-ahead, then sleeps out
 //                 its limit before it sleeps as asked: a signal sent meanwhile
 //                 is caught in that sleep just as its deadline passes.
+//   hold-sleep    The first sleep that waits for input with no time limit
+//                 (the wait for the key) sends 's' and waits for the
+//                 go-ahead first: the moment between the wait's last look at
+//                 where it stands and its sleep.
+//   drain-limit   The first sleep with a time limit sends 'q', the limit in
+//                 whole milliseconds, and ';'.
+//   take-after-restore
+//                 The first call of getpgrp after a tcsetattr that puts
+//                 line editing back gives the terminal to the shell, as a
+//                 shell that takes it right then would, sends 'g' and waits
+//                 for the go-ahead.
+//   hold-flush    A tcflush sends 'f' and waits for the go-ahead, flushes,
+//                 and then sends 'F'.
+//   unbuffered    Standard output is unbuffered from the start, as stdbuf
+//                 -o0 leaves it.
+//   pty-number-0  Asked for its number (TIOCGPTN), a pseudo-terminal's own
+//                 end says 0, the number of the first one made.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 // struct sigaction is POSIX, declared here and not in <csignal>.
 #include <signal.h>  // NOLINT(modernize-deprecated-headers)
@@ -41,16 +61,32 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 namespace {
 
+// Whether `what` is one of the modes, which are separated by commas.
 bool probing(std::string_view what) {
-  const char* mode = std::getenv("TREE_TEST_PROBE");
-  return mode != nullptr && what == mode;
+  const char* modes = std::getenv("TREE_TEST_PROBE");
+  if (modes == nullptr) {
+    return false;
+  }
+  std::string_view left = modes;
+  for (;;) {
+    const std::size_t comma = left.find(',');
+    if (left.substr(0, comma) == what) {
+      return true;
+    }
+    if (comma == std::string_view::npos) {
+      return false;
+    }
+    left.remove_prefix(comma + 1);
+  }
 }
 
 using Write = ssize_t (*)(int, const void*, std::size_t);
@@ -96,9 +132,16 @@ bool signalsAsStarted() {
   return true;
 }
 
+// Where take-after-restore keeps what it has seen: the program's
+// environment, the one place that this library keeps anything.
+constexpr const char* kRestored = "TREE_TEST_PROBE_RESTORED";
+
 [[gnu::constructor]] void loaded() {
   if (std::getenv("TREE_TEST_PROBE") != nullptr) {
     notice('l');
+  }
+  if (probing("unbuffered")) {
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
   }
 }
 
@@ -106,6 +149,16 @@ bool signalsAsStarted() {
   if (probing("exit")) {
     notice(signalsAsStarted() ? 's' : 'd');
   }
+}
+
+// Whether `set` holds any descriptor below `count`.
+bool watches(const fd_set* set, int count) {
+  for (int fd = 0; set != nullptr && fd < count; ++fd) {
+    if (FD_ISSET(fd, set)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -133,7 +186,56 @@ int tcsetattr(int fd, int actions, const termios* settings) {
     notice('r');
     awaitGoAhead();
   }
+  if (probing("take-after-restore") && (settings->c_lflag & ICANON) != 0) {
+    ::setenv(kRestored, "1", 1);
+  }
   return real(fd, actions, settings);
+}
+
+pid_t getpgrp() {
+  using Real = pid_t (*)();
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "getpgrp"));
+  if (probing("take-after-restore") && std::getenv(kRestored) != nullptr) {
+    ::unsetenv("TREE_TEST_PROBE");
+    static_cast<void>(::tcsetpgrp(STDIN_FILENO, ::getsid(0)));
+    notice('g');
+    awaitGoAhead();
+  }
+  return real();
+}
+
+int tcflush(int fd, int queue) {
+  using Real = int (*)(int, int);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcflush"));
+  if (!probing("hold-flush")) {
+    return real(fd, queue);
+  }
+  notice('f');
+  awaitGoAhead();
+  const int result = real(fd, queue);
+  notice('F');
+  return result;
+}
+
+// Requests other than the one asked after pass through with their argument,
+// which every request the program makes has.
+int ioctl(int fd, unsigned long request, ...) {
+  // NOLINTBEGIN(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
+  std::va_list rest;
+  va_start(rest, request);
+  void* argument = va_arg(rest, void*);
+  va_end(rest);
+  // NOLINTEND(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
+  using Real = int (*)(int, unsigned long, ...);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "ioctl"));
+  const int result = real(fd, request, argument);
+  if (result == 0 && request == TIOCGPTN && probing("pty-number-0")) {
+    *static_cast<unsigned int*>(argument) = 0;
+  }
+  return result;
 }
 
 // The program opens the terminal anew only for writing, and never creates a
@@ -168,6 +270,20 @@ int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
       int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*);
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "pselect"));
+  if (probing("hold-sleep") && limit == nullptr && watches(readable, count) &&
+      !watches(writable, count)) {
+    ::unsetenv("TREE_TEST_PROBE");
+    notice('s');
+    awaitGoAhead();
+  }
+  if (probing("drain-limit") && limit != nullptr) {
+    ::unsetenv("TREE_TEST_PROBE");
+    const long ms = static_cast<long>(limit->tv_sec) * 1000 +
+                    static_cast<long>(limit->tv_nsec / 1000000);
+    for (const char c : "q" + std::to_string(ms) + ";") {
+      notice(c);
+    }
+  }
   if (probing("slow-drain") && limit != nullptr) {
     ::unsetenv("TREE_TEST_PROBE");
     notice('d');

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +78,14 @@ bool openTerminal(int& master, int& slave) {
 }
 
 std::string keyOf(cc_t key) { return {static_cast<char>(key)}; }
+
+termios lineEditorOf(termios own) {
+  own.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  own.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
+  own.c_cc[VMIN] = 1;
+  own.c_cc[VTIME] = 0;
+  return own;
+}
 
 // Writes every byte, or stops at the first error: a test that types into a
 // terminal the program no longer reads sees the failure in what follows.
@@ -178,12 +187,17 @@ void addToEnvironment(const std::string& setting) {
   ::_exit(127);
 }
 
+// The shell's own settings, for a shell with a line editor; empty for one
+// that leaves the terminal's settings alone.
+using ShellSettings = std::optional<termios>;
+
 // Carries out the test's next command to the shell, if one comes within
 // `waitMs` milliseconds (-1: however long it takes): 'f' continues the job in
 // the foreground, as `fg` does, 'b' in the background, as `bg` does, and 't'
 // gives the terminal to the shell's own group with no signal to the job.
 // Returns false once the test has closed its end: it is done with the job.
-bool carryOutCommand(int commands, int slave, pid_t job, int waitMs) {
+bool carryOutCommand(int commands, int slave, pid_t job, int waitMs,
+                     const ShellSettings& own) {
   pollfd command{commands, POLLIN, 0};
   char what = 0;
   if (::poll(&command, 1, waitMs) <= 0) {
@@ -198,6 +212,9 @@ bool carryOutCommand(int commands, int slave, pid_t job, int waitMs) {
     return true;
   }
   if (what == 'f') {
+    if (own.has_value()) {
+      ::tcsetattr(slave, TCSANOW, &*own);
+    }
     ::tcsetpgrp(slave, job);
   }
   ::kill(-job, SIGCONT);
@@ -264,6 +281,20 @@ pid_t startSibling(pid_t program) {
   return sibling;
 }
 
+// What a shell does when its job has stopped: it takes the terminal back,
+// and a shell with a line editor, if the job stopped in the foreground, puts
+// its own settings back and then its editor's for the prompt. A job that
+// stops in the background leaves the shell at its prompt, as it was.
+void takeBackTerminal(int slave, pid_t job, const ShellSettings& own) {
+  const bool wasForeground = ::tcgetpgrp(slave) == job;
+  ::tcsetpgrp(slave, ::getpgrp());
+  if (own.has_value() && wasForeground) {
+    const termios editor = lineEditorOf(*own);
+    ::tcsetattr(slave, TCSANOW, &*own);
+    ::tcsetattr(slave, TCSANOW, &editor);
+  }
+}
+
 // Closes every descriptor from 3 up that is not in `kept`.
 void closeAllBut(const std::vector<int>& kept) {
   rlimit files{};
@@ -306,6 +337,11 @@ void reap(pid_t child) {
   // outlives a hangup of it, so that it still reports what the program does.
   std::signal(SIGTTOU, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
+  ShellSettings own;
+  if (options.lineEditor) {
+    own.emplace();
+    ::tcgetattr(slave, &*own);
+  }
   std::array<int, 2> go{-1, -1};
   if (!makePipe(go)) {
     ::_exit(126);
@@ -346,7 +382,7 @@ void reap(pid_t child) {
   // is done with it: a signal the test sends then reaches the ended program,
   // never another process that got its number.
   bool ended = false;
-  while (carryOutCommand(commands, slave, program, ended ? -1 : 2)) {
+  while (carryOutCommand(commands, slave, program, ended ? -1 : 2, own)) {
     if (ended) {
       continue;
     }
@@ -355,7 +391,7 @@ void reap(pid_t child) {
       continue;
     }
     if (WIFSTOPPED(*status)) {
-      ::tcsetpgrp(slave, ::getpgrp());
+      takeBackTerminal(slave, program, own);
     }
     writeAll(reports, &*status, sizeof *status);
     ended = WIFEXITED(*status) || WIFSIGNALED(*status);
@@ -501,6 +537,18 @@ void TerminalSession::type(std::string_view keys) const {
             static_cast<ssize_t>(keys.size()));
 }
 
+void TerminalSession::writeAsAnotherProgram(std::string_view text) const {
+  // Non-blocking, so that a terminal that cannot take it all fails the test
+  // rather than holding it.
+  const int writer =
+      ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  EXPECT_EQ(::write(writer, text.data(), text.size()),
+            static_cast<ssize_t>(text.size()))
+      << std::strerror(errno);
+  ::close(writer);
+}
+
 void TerminalSession::signal(int sig) const {
   ASSERT_EQ(::kill(program_, sig), 0) << std::strerror(errno);
 }
@@ -565,6 +613,10 @@ void TerminalSession::startBlockedWriter() {
       << "the other writer was not held";
 }
 
+termios TerminalSession::lineEditorSettings() const {
+  return lineEditorOf(initial_);
+}
+
 bool TerminalSession::inForeground() const {
   // Asked on the terminal's own end, which needs no session of the test's.
   pid_t group = 0;
@@ -573,6 +625,14 @@ bool TerminalSession::inForeground() const {
 }
 
 bool TerminalSession::asleep() const { return stateOf(program_) == 'S'; }
+
+bool TerminalSession::asleepInTheWait() const {
+  // The number of the call the program is in comes first; "running" when it
+  // is in none.
+  std::ifstream syscall("/proc/" + std::to_string(program_) + "/syscall");
+  long number = -1;
+  return asleep() && (syscall >> number) && number == SYS_pselect6;
+}
 
 char TerminalSession::siblingState() const { return stateOf(sibling_); }
 
@@ -594,6 +654,28 @@ std::chrono::nanoseconds TerminalSession::cpuTime() const {
   long long ns = 0;
   schedstat >> ns;
   return std::chrono::nanoseconds(ns);
+}
+
+long TerminalSession::cpuTicks() const {
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+  std::stringstream text;
+  text << stat.rdbuf();
+  // After the command name, in parentheses, come the state (field 3) and
+  // then numbers; utime and stime are fields 14 and 15.
+  const std::string line = text.str();
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) {
+    return -1;
+  }
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) {
+      ticks += std::stol(field);
+    }
+  }
+  return ticks;
 }
 
 void TerminalSession::resize(unsigned short rows,
@@ -625,6 +707,10 @@ bool TerminalSession::pending(int sig) const {
   // SigPnd holds what was sent to the thread, ShdPnd what was sent to the
   // process.
   return pendingIn(program_, sig);
+}
+
+bool TerminalSession::siblingPending(int sig) const {
+  return pendingIn(sibling_, sig);
 }
 
 bool TerminalSession::pendingIn(pid_t pid, int sig) {
@@ -678,6 +764,10 @@ termios TerminalSession::settings() const {
   termios current{};
   EXPECT_EQ(::tcgetattr(slave_, &current), 0) << std::strerror(errno);
   return current;
+}
+
+void TerminalSession::setSettings(const termios& settings) const {
+  EXPECT_EQ(::tcsetattr(slave_, TCSANOW, &settings), 0) << std::strerror(errno);
 }
 
 std::size_t TerminalSession::unreadInput() const {

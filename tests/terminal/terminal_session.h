@@ -87,6 +87,13 @@ struct TerminalOptions {
   // The program starts a session of its own before it runs, so the terminal
   // is not its controlling terminal (as after `setsid tree-demo`).
   bool newSession = false;
+  // The shell keeps the terminal's settings as a shell with a line editor
+  // does: when the job stops in the foreground it puts its own settings
+  // back (those from before the job started) and then its line editor's for
+  // its prompt (`lineEditorSettings`), which stay in force when it continues
+  // the job in the background; it continues a job in the foreground with
+  // its own.
+  bool lineEditor = false;
   // Typed before the program starts, while the terminal is still the
   // shell's, in line mode with echo: type-ahead.
   std::string typedBeforeStart;
@@ -124,6 +131,12 @@ class TerminalSession {
   // Types `keys` as one burst, the way a terminal sends one key press.
   void type(std::string_view keys) const;
 
+  // Writes `text` to the terminal as another program on it would, to show
+  // once the test reads the screen. The terminal's own end takes in 4,095
+  // bytes at a time that the test has not read; what follows waits on its
+  // way there.
+  void writeAsAnotherProgram(std::string_view text) const;
+
   // Sends `sig` to the program, as `kill` from another terminal would.
   void signal(int sig) const;
 
@@ -155,12 +168,20 @@ class TerminalSession {
   // running.
   [[nodiscard]] bool asleep() const;
 
+  // Whether it is asleep in the wait's own sleep (pselect), rather than in
+  // some other call.
+  [[nodiscard]] bool asleepInTheWait() const;
+
   // The sibling's state as /proc shows it ('S' asleep, 'T' stopped, 'Z' or
   // 0 ended), with `TerminalOptions::sibling`.
   [[nodiscard]] char siblingState() const;
 
   // How long the program has run on a processor so far.
   [[nodiscard]] std::chrono::nanoseconds cpuTime() const;
+
+  // The same in clock ticks (user and system time, as /proc/PID/stat has
+  // them), the unit in which the system accounts for it.
+  [[nodiscard]] long cpuTicks() const;
 
   // Changes the terminal's size, as resizing its window does: the foreground
   // job gets SIGWINCH.
@@ -170,8 +191,9 @@ class TerminalSession {
   void hangUp();
 
   // Whether `sig` has been sent to the program and waits, blocked, to be
-  // delivered.
+  // delivered; `siblingPending` the same for the sibling.
   [[nodiscard]] bool pending(int sig) const;
+  [[nodiscard]] bool siblingPending(int sig) const;
 
   // Whether the program has a handler of its own for `sig`, or blocks it.
   [[nodiscard]] bool catches(int sig) const;
@@ -196,8 +218,16 @@ class TerminalSession {
   // The terminal's current settings.
   [[nodiscard]] termios settings() const;
 
+  // Sets the terminal's settings, as another program on it would.
+  void setSettings(const termios& settings) const;
+
   // The terminal's settings as they were before the program started.
   [[nodiscard]] const termios& initialSettings() const { return initial_; }
+
+  // The settings of the shell's line editor (`TerminalOptions::lineEditor`):
+  // no line editing and no echo, as for single-key mode, and no translation
+  // of carriage returns.
+  [[nodiscard]] termios lineEditorSettings() const;
 
   // Bytes typed but not read by the program.
   [[nodiscard]] std::size_t unreadInput() const;

@@ -6,11 +6,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -204,6 +206,7 @@ class OtherTerminal {
   OtherTerminal(OtherTerminal&&) = delete;
   OtherTerminal& operator=(OtherTerminal&&) = delete;
   ~OtherTerminal() {
+    endOtherSession();
     closeSlave();
     if (master_ >= 0) {
       ::close(master_);
@@ -232,6 +235,53 @@ class OtherTerminal {
     }
   }
 
+  // Makes the terminal the controlling terminal of another session, whose
+  // leader, a process of the test's that only sleeps, is its foreground
+  // group. Returns once it is.
+  [[nodiscard]] bool giveToAnotherSession() {
+    Pipe ready;
+    leader_ = ::fork();
+    if (leader_ == 0) {
+      // It keeps none of the test's other descriptors, which could keep a
+      // pipe of another session's from ever reading as ended.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != slave_ && fd != ready.writeEnd()) {
+          ::close(fd);
+        }
+      }
+      if (::setsid() < 0 || ::ioctl(slave_, TIOCSCTTY, 0) != 0 ||
+          ::write(ready.writeEnd(), "r", 1) != 1) {
+        ::_exit(1);
+      }
+      for (;;) {
+        ::pause();
+      }
+    }
+    if (leader_ < 0) {
+      return false;
+    }
+    std::string said;
+    return readUntil(ready.readEnd(), said, "r");
+  }
+
+  // Ends that session's leader, which leaves the terminal open no more.
+  void endOtherSession() {
+    if (leader_ > 0) {
+      ::kill(leader_, SIGKILL);
+      int status = 0;
+      while (::waitpid(leader_, &status, 0) < 0 && errno == EINTR) {
+      }
+      leader_ = -1;
+    }
+  }
+
+  // The terminal's settings, as a program on its other end sees them.
+  [[nodiscard]] termios settings() const {
+    termios now{};
+    EXPECT_EQ(::tcgetattr(slave_, &now), 0) << std::strerror(errno);
+    return now;
+  }
+
  private:
   static int openSlave(int master) {
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -243,6 +293,7 @@ class OtherTerminal {
 
   int master_;
   int slave_;
+  pid_t leader_ = -1;
 };
 
 // Options under which the sanitizers install no signal handlers of their own:
@@ -621,14 +672,21 @@ TEST_F(TerminalTest, InputThatKeepsComingAfterTheKeyNeverReachesTheShell) {
 TEST_F(TerminalTest, TheWaitEndsSoonAfterTheKeyEvenWhileInputKeepsComing) {
   {
     SCOPED_TRACE("a single key");
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-    const auto typed = Clock::now();
+    Probe probe("drain-limit");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
     session().type("x");
     EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-    // Halfway between the quiet time and the longest drain: the most room
-    // a busy machine can be given and still tell the two apart.
-    EXPECT_LT(Clock::now() - typed, 700ms);
     expectRestored();
+    if (kProbeLibrary != nullptr) {
+      // The drain's one sleep after a single key asks for the quiet time
+      // at most, not for several times it nor for the longest drain: no
+      // input comes, so the wait is over when that sleep is.
+      ASSERT_TRUE(probe.awaitNotice(';')) << "the drain never slept";
+      const std::string& seen = probe.notices();
+      const std::size_t at = seen.find('q');
+      ASSERT_NE(at, std::string::npos) << seen;
+      EXPECT_LE(std::stol(seen.substr(at + 1)), kQuietTime.count()) << seen;
+    }
   }
   {
     SCOPED_TRACE("a key held down: a byte every 30 ms for 3 s");
@@ -805,6 +863,8 @@ TEST_F(TerminalTest, InterruptIgnoredByTheParentStaysIgnored) {
 
 // A signal that the shell left blocked stays blocked for the whole wait: it
 // is held pending, the program goes on waiting, and a key ends it as usual.
+// It stays blocked through a stop and a continue, in the background and in
+// the foreground, so that at no moment can it end the program.
 TEST_F(TerminalTest, SignalBlockedByTheParentStaysBlocked) {
   TerminalOptions options;
   options.blockedSignals = {SIGTERM};
@@ -815,6 +875,16 @@ TEST_F(TerminalTest, SignalBlockedByTheParentStaysBlocked) {
       Deadline(kLimit).until([&] { return session().pending(SIGTERM); }));
   expectWaiting();
   EXPECT_TRUE(singleKeyMode(session().settings()));
+
+  typeKey(VSUSP)(session());
+  ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+  EXPECT_TRUE(session().blocks(SIGTERM));
+  ASSERT_NO_FATAL_FAILURE(backgroundThenExpectStoppedForInput());
+  EXPECT_TRUE(session().blocks(SIGTERM));
+  session().foreground();
+  ASSERT_TRUE(continued(session().waitForChange(kLimit)));
+  expectWaitingAgain();
+  EXPECT_TRUE(session().pending(SIGTERM));
 
   session().type("x");
   expectEndedByAKey();
@@ -1074,17 +1144,20 @@ struct Stall {
   std::string label;
   std::function<void(TerminalSession&)> stall;
   std::function<void(TerminalSession&)> release;
+  // Whether it lasts until released; a full buffer may get room back as the
+  // terminal passes on what it holds.
+  bool lasting;
 };
 
 std::vector<Stall> stalls() {
   return {
       {"the output stopped by the stop key",
        [](TerminalSession& session) { session.stopOutput(); },
-       [](TerminalSession& session) { session.startOutput(); }},
+       [](TerminalSession& session) { session.startOutput(); }, true},
       {"the output buffer full",
        [](TerminalSession& session) { EXPECT_GT(session.fillOutput(), 0U); },
        // Reading the screen drains it.
-       [](TerminalSession&) {}},
+       [](TerminalSession&) {}, false},
   };
 }
 
@@ -1092,7 +1165,9 @@ std::vector<Stall> stalls() {
 // probe holds the write between the wait's check that the terminal takes
 // output and the write itself, and the terminal stalls right there, so that
 // a write that could block would block. The output stays stalled, so acting
-// within 5 s tells "acts" from "waits for the output".
+// within 5 s tells "acts" from "waits for the output". A key typed while
+// the prompt waits for a stopped output is discarded with the restore, as
+// any input after the key would be.
 TEST_F(TerminalTest, SignalsActWhileTheTerminalTakesNoOutput) {
   if (kProbeLibrary == nullptr) {
     GTEST_SKIP() << kNoProbe;
@@ -1107,6 +1182,12 @@ TEST_F(TerminalTest, SignalsActWhileTheTerminalTakesNoOutput) {
       ASSERT_TRUE(probe.awaitNotice('p'));
       stall.stall(session());
       probe.goAhead();
+      if (stall.lasting) {
+        session().type("x");
+        ASSERT_TRUE(Deadline(kLimit).until([&] {
+          return session().unreadInput() == 1 && session().asleep();
+        }));
+      }
 
       c.act(session());
       const std::optional<int> change = session().waitForChange(5s);
@@ -1116,6 +1197,7 @@ TEST_F(TerminalTest, SignalsActWhileTheTerminalTakesNoOutput) {
         EXPECT_TRUE(killedBy(change, c.signal));
       }
       EXPECT_TRUE(sameSettings(session().settings(), before()));
+      EXPECT_EQ(session().unreadInput(), 0U) << "the key typed meanwhile";
       session().startOutput();
     }
   }
@@ -1199,10 +1281,31 @@ TEST_F(TerminalTest, WhatComesJustBeforeTheRestoreIsTakenCareOf) {
   if (kProbeLibrary == nullptr) {
     GTEST_SKIP() << kNoProbe;
   }
-  {
-    SCOPED_TRACE("input");
+  // Run by a script, the program is not its group's leader, so its group
+  // and not its process id is what the foreground group is compared with.
+  struct Run {
+    std::string label;
+    TerminalOptions options;
+    std::string after;  // What follows the prompt on the screen.
+  };
+  TerminalOptions ownSession;
+  ownSession.newSession = true;
+  TerminalOptions script;
+  script.script = true;
+  const std::vector<Run> runs = {
+      {"input", {}, "\r\n"},
+      {"input, on a terminal that is not the controlling one", ownSession,
+       "\r\n"},
+      {"input, run by a script", script, "\r\ndone\r\n"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.label);
     Probe probe("hold-restore");
-    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    ASSERT_NO_FATAL_FAILURE(start(probe.options(run.options)));
+    ASSERT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return singleKeyMode(session().settings()) && session().asleep();
+    }));
     session().type("x");
     ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
     session().type("echo leaked\n");
@@ -1210,7 +1313,9 @@ TEST_F(TerminalTest, WhatComesJustBeforeTheRestoreIsTakenCareOf) {
       return session().unreadInput() == std::strlen("echo leaked\n");
     }));
     probe.goAhead();
-    expectEndedByAKey();
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(afterPrompt(), run.after);
+    expectRestored();
   }
   {
     SCOPED_TRACE("SIGTERM at the end of the drain");
@@ -1260,17 +1365,74 @@ TEST_F(TerminalTest, AnEndingSignalWinsOverAStopThatComesWithIt) {
   if (kProbeLibrary == nullptr) {
     return;
   }
-  SCOPED_TRACE("SIGTSTP pending while the restore for SIGTERM is held");
-  Probe probe("hold-restore");
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
-  session().signal(SIGTERM);
-  ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
-  session().signal(SIGTSTP);
-  ASSERT_TRUE(
-      Deadline(kLimit).until([&] { return session().pending(SIGTSTP); }));
-  probe.goAhead();
-  EXPECT_TRUE(killedBy(session().waitForChange(kLimit), SIGTERM));
-  expectRestored();
+  // The probe holds the program awake, with the signals held back, either
+  // in the restore for the first signal or before the prompt's write, while
+  // the others are sent; every one is pending when it goes ahead. Of two
+  // that end the program, the lower-numbered ends it, as the system itself
+  // delivers them.
+  struct Held {
+    std::string label;
+    std::string mode;
+    std::vector<int> first;  // Sent, then the restore for it is held.
+    std::vector<int> then;   // Sent while the program is held.
+    int signal;
+  };
+  const std::vector<Held> held = {
+      {"SIGTSTP pending while the restore for SIGTERM is held",
+       "hold-restore",
+       {SIGTERM},
+       {SIGTSTP},
+       SIGTERM},
+      {"SIGTSTP pending while the restore for SIGPROF is held",
+       "hold-restore",
+       {SIGPROF},
+       {SIGTSTP},
+       SIGPROF},
+      {"SIGTERM pending while the restore for SIGTSTP is held",
+       "hold-restore",
+       {SIGTSTP},
+       {SIGTERM},
+       SIGTERM},
+      {"SIGPROF and SIGTSTP pending together",
+       "hold-prompt",
+       {},
+       {SIGPROF, SIGTSTP},
+       SIGPROF},
+      {"SIGTERM and SIGHUP pending together",
+       "hold-prompt",
+       {},
+       {SIGTERM, SIGHUP},
+       SIGHUP},
+      {"SIGUSR2 and SIGUSR1 pending together",
+       "hold-prompt",
+       {},
+       {SIGUSR2, SIGUSR1},
+       SIGUSR1},
+  };
+  for (const Held& c : held) {
+    SCOPED_TRACE(c.label);
+    Probe probe(c.mode);
+    if (c.first.empty()) {
+      ASSERT_NO_FATAL_FAILURE(start(probe.options()));
+      ASSERT_TRUE(probe.awaitNotice('p')) << "the prompt never came";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+      for (const int sig : c.first) {
+        session().signal(sig);
+      }
+      ASSERT_TRUE(probe.awaitNotice('r')) << "the restore never came";
+    }
+    for (const int sig : c.then) {
+      session().signal(sig);
+    }
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return std::all_of(c.then.begin(), c.then.end(),
+                         [&](int sig) { return session().pending(sig); });
+    }));
+    probe.goAhead();
+    EXPECT_TRUE(killedBy(session().waitForChange(kLimit), c.signal));
+    expectRestored();
+  }
 }
 
 // Two stops that come together make one stop, and one `fg` brings the
@@ -1406,6 +1568,18 @@ TEST_F(TerminalTest, TheProgramsJobIsMoreThanTheProgram) {
     EXPECT_EQ(session().siblingState(), 'S') << "the sibling was touched";
   }
   {
+    SCOPED_TRACE("SIGTSTP to the program alone");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    ASSERT_TRUE(Deadline(kLimit).until(
+        [&] { return session().siblingState() == 'S'; }));
+    session().signal(SIGTSTP);
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTSTP));
+    // A stop sent to the whole job would by now be pending for the sibling
+    // or have stopped it; pending is looked at first, as it ends in the stop.
+    EXPECT_FALSE(session().siblingPending(SIGTSTP));
+    EXPECT_EQ(session().siblingState(), 'S') << "the sibling was stopped";
+  }
+  {
     SCOPED_TRACE("started in the background");
     TerminalOptions inTheBackground = options;
     inTheBackground.background = true;
@@ -1469,6 +1643,82 @@ TEST_F(TerminalTest, ContinuedInTheBackgroundItRestoresAndStopsAgain) {
   }
 }
 
+// A shell with a line editor puts its own settings back when a job stops,
+// and then its editor's for its prompt. Stopped by SIGSTOP, which it cannot
+// catch, or by the suspend key, the program undoes only its own change, and
+// only while it is still there. Continued in the foreground, it finds the
+// shell's settings, switches from them again and puts them back at the end,
+// and one key ends the wait unseen; continued in the background, it leaves
+// the editor's settings alone. Settings that another program sets during
+// the wait are left alone too when a signal ends it.
+TEST_F(TerminalTest, ItUndoesOnlyItsOwnChangeWhileItIsStillThere) {
+  struct Case {
+    std::string label;
+    SignalCase stop;
+    bool foreground;  // Else continued in the background.
+  };
+  const SignalCase stopSignal{"SIGSTOP", send(SIGSTOP), SIGSTOP};
+  const SignalCase suspendKey{"the suspend key", typeKey(VSUSP), SIGTSTP};
+  const std::vector<Case> cases = {
+      {"SIGSTOP, then fg", stopSignal, true},
+      {"the suspend key, then fg", suspendKey, true},
+      {"SIGSTOP, then bg", stopSignal, false},
+      {"the suspend key, then bg", suspendKey, false},
+  };
+  TerminalOptions options;
+  options.lineEditor = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    const termios editor = session().lineEditorSettings();
+    c.stop.act(session());
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), c.stop.signal));
+    // The shell set its editor's settings before it reported the stop.
+    ASSERT_TRUE(sameSettings(session().settings(), editor));
+
+    if (c.foreground) {
+      foregroundThenEndByAKey();
+      continue;
+    }
+    session().background();
+    std::optional<int> change = session().waitForChange(kLimit);
+    if (continued(change)) {
+      change = session().waitForChange(kLimit);
+    }
+    ASSERT_TRUE(stoppedBy(change, SIGTTIN));
+    EXPECT_TRUE(sameSettings(session().settings(), editor));
+    killAsAShellDoes()(session());
+    EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+    EXPECT_TRUE(sameSettings(session().settings(), editor));
+  }
+  if (kProbeLibrary != nullptr) {
+    // SIGSTOP while the program is awake, between its last look at where it
+    // stands and its sleep: the continue that `fg` sends comes before the
+    // sleep, and still makes the program look again.
+    SCOPED_TRACE("SIGSTOP just before the sleep, then fg");
+    Probe probe("hold-sleep");
+    ASSERT_NO_FATAL_FAILURE(start(probe.options(options)));
+    ASSERT_TRUE(probe.awaitNotice('s')) << "the wait never slept";
+    session().signal(SIGSTOP);
+    ASSERT_TRUE(stoppedBy(session().waitForChange(kLimit), SIGSTOP));
+    session().foreground();
+    ASSERT_TRUE(continued(session().waitForChange(kLimit)));
+    probe.goAhead();
+    expectWaitingAgain();
+    session().type("x");
+    expectEndedByAKey();
+  }
+  {
+    SCOPED_TRACE("the settings changed by another program, then SIGTERM");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt());
+    const termios other = session().lineEditorSettings();
+    session().setSettings(other);
+    session().signal(SIGTERM);
+    EXPECT_TRUE(killedBy(session().waitForExit(kLimit), SIGTERM));
+    EXPECT_TRUE(sameSettings(session().settings(), other));
+  }
+}
+
 // Stopped at the prompt, a line typed at the shell, then `bg`: the program
 // puts the settings back and stops again as a background reader, and every
 // byte typed is still there for the shell. `cat` in the same steps is the
@@ -1512,16 +1762,31 @@ TEST_F(TerminalTest, ABackgroundContinueKeepsWhatWasTypedForTheShell) {
 // The shell takes the terminal with no signal to the program, as one does
 // when a job it thinks has ended still runs, and a line is typed: the
 // program puts the settings back as it found them, leaves the line for the
-// shell, and stops as a background reader rather than ending.
+// shell, and stops as a background reader rather than ending. With SIGTTIN
+// ignored it cannot stop, and ends: what is left of the prompt is nothing,
+// so the prompt shows once.
 TEST_F(TerminalTest, ATerminalTakenWithoutASignalIsLeftToTheNewForeground) {
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt());
-  session().takeTerminal();
-  ASSERT_TRUE(
-      Deadline(kLimit).until([&] { return !session().inForeground(); }));
-  const std::string typed = "echo typed\n";
-  session().type(typed);
+  for (const bool ignoreStops : {false, true}) {
+    SCOPED_TRACE(ignoreStops ? "SIGTTIN ignored" : "SIGTTIN as usual");
+    TerminalOptions options;
+    options.ignoreTerminalStops = ignoreStops;
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
+    session().takeTerminal();
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return !session().inForeground(); }));
+    const std::string typed = "echo typed\n";
+    session().type(typed);
 
-  expectStoppedLeavingTheShellsInput(typed);
+    if (!ignoreStops) {
+      expectStoppedLeavingTheShellsInput(typed);
+      continue;
+    }
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U) << screen();
+    EXPECT_EQ(afterPrompt(), "\r\n");
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), typed.size()) << "the shell's input";
+  }
 }
 
 // Where the system refuses the background read instead of stopping the
@@ -1560,43 +1825,75 @@ TEST_F(TerminalTest, ARefusedBackgroundReadStillWritesThePrompt) {
   }
 }
 
-// Standard input and output on a terminal's own end (the master side of a
-// pseudo-terminal), whose other end is nobody's controlling terminal: there
-// is no job control to respect, a key ends the run, and a read that fails
-// with EIO, as one does once the other end has closed, ends it at once.
-// Neither spins.
-TEST_F(TerminalTest, OnATerminalsOwnEndAKeyOrAFailedReadEndsTheRun) {
+// Standard input a terminal's own end (the master side of a pseudo-terminal),
+// which no person types at: what comes from it is what programs on the other
+// end write. The program reads it as it reads a pipe: it writes the prompt,
+// sleeps, and ends on the first byte, or at once on a read that fails with
+// EIO, as one does once the other end has closed. Where the other end is
+// another session's controlling terminal, that session's foreground group is
+// not taken for the program's job; and no setting of either terminal changes.
+TEST_F(TerminalTest, InputFromATerminalsOwnEndIsReadAsAPipeIs) {
   struct Case {
     std::string label;
-    bool key;  // Otherwise the other end closes.
+    bool anotherSession;  // Else the other end is nobody's terminal.
+    bool outputThere;     // Else standard output is the session's terminal.
+    bool key;             // Else the other end closes.
   };
   const std::vector<Case> cases = {
-      {"a key", true},
-      {"the other end closed: EIO", false},
+      {"nobody's terminal, output there too, a byte", false, true, true},
+      {"nobody's terminal, output there too, EIO", false, true, false},
+      {"nobody's terminal, a byte", false, false, true},
+      {"another session's terminal, a byte", true, false, true},
+      {"another session's terminal, EIO", true, false, false},
+      {"another session's terminal, output there too, a byte", true, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     OtherTerminal other;
     ASSERT_TRUE(other.opened()) << std::strerror(errno);
-    ASSERT_TRUE(other.makeRaw());
+    // Raw where the output is read there, so that it arrives as written;
+    // elsewhere with its line editing, which a switch would turn off.
+    if (c.outputThere) {
+      ASSERT_TRUE(other.makeRaw());
+    }
+    if (c.anotherSession) {
+      ASSERT_TRUE(other.giveToAnotherSession());
+    }
+    const termios otherBefore = other.settings();
     TerminalOptions options;
     options.inputFd = other.master();
-    options.outputFd = other.master();
+    if (c.outputThere) {
+      options.outputFd = other.master();
+    }
     ASSERT_NO_FATAL_FAILURE(start(options));
     std::string written;
-    ASSERT_TRUE(readUntil(other.slave(), written, goldenPrompt())) << written;
+    if (c.outputThere) {
+      ASSERT_TRUE(readUntil(other.slave(), written, goldenPrompt())) << written;
+    } else {
+      ASSERT_TRUE(session().waitFor(goldenPrompt(), kLimit)) << screen();
+    }
     expectWaiting();
+    EXPECT_TRUE(sameSettings(other.settings(), otherBefore));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
 
     if (c.key) {
-      ASSERT_EQ(::write(other.slave(), "x", 1), 1);
+      ASSERT_EQ(::write(other.slave(), "xy", 2), 2);
       EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
-      EXPECT_TRUE(readUntil(other.slave(), written, goldenOutput()));
-      EXPECT_EQ(written, goldenOutput());
+      if (c.outputThere) {
+        EXPECT_TRUE(readUntil(other.slave(), written, goldenOutput()));
+        EXPECT_EQ(written, goldenOutput());
+      } else {
+        EXPECT_EQ(afterPrompt(), "\r\n");
+      }
+      EXPECT_TRUE(sameSettings(other.settings(), otherBefore));
     } else {
+      other.endOtherSession();
       other.closeSlave();
       const std::optional<int> status = session().waitForExit(kLimit);
       EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
     }
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
   }
 }
 
@@ -1628,6 +1925,136 @@ TEST_F(TerminalTest, WithoutItsOwnDescriptionThePromptGoesToStandardOutput) {
   EXPECT_EQ(written, shown);
   EXPECT_EQ(screen().find(goldenPrompt()), std::string::npos) << screen();
   expectRestored();
+}
+
+// Standard output alone on a terminal's own end, standard input the
+// session's terminal: opened anew, that end would make another terminal, so
+// the program writes the prompt there itself, as it wrote the listing, also
+// where the pseudo-terminal's number is 0, the first one's; and a key on the
+// session's terminal ends the wait.
+TEST_F(TerminalTest, OutputAloneOnATerminalsOwnEndGetsThePrompt) {
+  struct Case {
+    std::string label;
+    std::string probe;  // Empty: no probe.
+  };
+  const std::vector<Case> cases = {
+      {"a pseudo-terminal's own end", ""},
+      {"a pseudo-terminal's own end, number 0", "pty-number-0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!c.probe.empty() && kProbeLibrary == nullptr) {
+      continue;
+    }
+    OtherTerminal output;
+    ASSERT_TRUE(output.opened()) << std::strerror(errno);
+    ASSERT_TRUE(output.makeRaw());
+    const Probe probe(c.probe);
+    TerminalOptions options;
+    options.outputFd = output.master();
+    ASSERT_NO_FATAL_FAILURE(
+        start(c.probe.empty() ? options : probe.options(options)));
+    std::string written;
+    ASSERT_TRUE(readUntil(output.slave(), written, goldenPrompt())) << written;
+    EXPECT_TRUE(singleKeyMode(session().settings()));
+    expectWaiting();
+
+    session().type("x");
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_TRUE(readUntil(output.slave(), written, goldenOutput()));
+    EXPECT_EQ(written, goldenOutput());
+    expectRestored();
+  }
+}
+
+// What is left of the prompt once the program finds that it cannot wait its
+// turn in the background is written after the wait, with every signal back
+// as found, so that a terminal with `tostop` stops the program by SIGTTOU,
+// as it stops any background writer; so it is with standard output
+// unbuffered, which writes at once. The probe holds the prompt's write while
+// the terminal's output is stopped, so that none of the prompt goes out in
+// the wait; the shell then takes the terminal, and a continue wakes the
+// program to find itself in the background, with SIGTTIN blocked.
+TEST_F(TerminalTest, WhatIsLeftOfThePromptWaitsUntilTheSignalsAreBack) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  for (const bool unbuffered : {false, true}) {
+    SCOPED_TRACE(unbuffered ? "standard output unbuffered"
+                            : "standard output buffered");
+    Probe probe(unbuffered ? "unbuffered,hold-prompt" : "hold-prompt");
+    TerminalOptions options;
+    options.blockedSignals = {SIGTTIN};
+    options.stopBackgroundOutput = true;
+    ASSERT_NO_FATAL_FAILURE(start(probe.options(options)));
+    ASSERT_TRUE(probe.awaitNotice('p'));
+    session().stopOutput();
+    probe.goAhead();
+    // A continue that came before the wait's sleep would wake nothing.
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return session().asleepInTheWait(); }));
+    session().takeTerminal();
+    ASSERT_TRUE(
+        Deadline(kLimit).until([&] { return !session().inForeground(); }));
+    session().signal(SIGCONT);
+
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(SIGTTOU));
+    session().startOutput();
+    session().foreground();
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(countOf(screen(), goldenPrompt()), 1U) << screen();
+    EXPECT_TRUE(screen().ends_with(goldenPrompt() + "\r\n")) << screen();
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+  }
+}
+
+// The restore discards input and nothing else: another writer's output that
+// is still on its way to the terminal when the program flushes survives it.
+// And a shell that takes the terminal just after the settings are back keeps
+// the line typed for it: nothing that can be slow stands between the look at
+// the terminal's foreground group and the flush (the probe would make the
+// first call of getpgrp after the restore the moment the shell takes it).
+TEST_F(TerminalTest, TheRestoreDiscardsOnlyTheForegroundsInput) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  {
+    SCOPED_TRACE("another writer's output on its way to the terminal");
+    Probe probe("hold-flush");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    session().type("x");
+    ASSERT_TRUE(probe.awaitNotice('f')) << "the flush never came";
+    // Past what the terminal's own end takes in, the line waits on its way.
+    const std::string filler(4096, 'f');
+    session().writeAsAnotherProgram(filler + "another writer\n");
+    probe.goAhead();
+    ASSERT_TRUE(probe.awaitNotice('F'));
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_EQ(afterPrompt(), filler + asShown("another writer\n\n"));
+    expectRestored();
+  }
+  {
+    SCOPED_TRACE("the shell takes the terminal just after the restore");
+    Probe probe("take-after-restore");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+    session().type("x");
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return session().ended() || session().waitForChange(0ms).has_value() ||
+             probe.notices().find('g') != std::string::npos;
+    }));
+    const std::string typed = "echo typed\n";
+    const bool taken = probe.notices().find('g') != std::string::npos;
+    if (taken) {
+      session().type(typed);
+      ASSERT_TRUE(Deadline(kLimit).until(
+          [&] { return session().unreadInput() == typed.size(); }));
+      probe.goAhead();
+    }
+    EXPECT_TRUE(exitedWith(session().waitForExit(kLimit), 0));
+    EXPECT_TRUE(sameSettings(session().settings(), before()));
+    EXPECT_EQ(session().unreadInput(), taken ? typed.size() : 0U)
+        << "the shell's line";
+  }
 }
 
 // A parent that leaves every descriptor from 3 to 1023 open: the program's
@@ -1710,16 +2137,187 @@ TEST_F(TerminalTest, TheDrainSleeps) {
   }
 }
 
-// A terminal that is not the controlling one, whose other end goes away:
-// the wait ends at once, instead of spinning on a terminal that reads as
+// No state in which the program waits keeps it running: in each, over a
+// second of waiting, it uses next to no processor time, where a loop that
+// turns without sleeping takes all of a processor's ticks that it can get.
+// The programs wait side by side, so that one second covers them all; the
+// bound, in clock ticks, is generous.
+TEST_F(TerminalTest, NoWaitTurnsWithoutSleeping) {
+  // A waiting program and what it waits on, kept until the end of the test.
+  struct Waiting {
+    std::unique_ptr<Pipe> in;
+    std::unique_ptr<Pipe> out;
+    std::unique_ptr<OtherTerminal> other;
+    std::unique_ptr<Probe> probe;
+    std::unique_ptr<TerminalSession> session;
+  };
+  struct Case {
+    std::string label;
+    std::function<void(Waiting&)> reach;
+  };
+  const auto run = [](Waiting& w, const TerminalOptions& options) {
+    w.session = std::make_unique<TerminalSession>(TREE_DEMO_PATH, options);
+    ASSERT_TRUE(w.session->started());
+  };
+  const auto atThePrompt = [&run](const TerminalOptions& options) {
+    return [&run, options](Waiting& w) {
+      ASSERT_NO_FATAL_FAILURE(run(w, options));
+      ASSERT_TRUE(w.session->waitFor(goldenPrompt(), kLimit));
+      ASSERT_TRUE(Deadline(kLimit).until([&] {
+        return singleKeyMode(w.session->settings()) && w.session->asleep();
+      }));
+    };
+  };
+  const auto onPipes = [&run](bool nonBlocking) {
+    return [&run, nonBlocking](Waiting& w) {
+      w.in = std::make_unique<Pipe>();
+      w.out = std::make_unique<Pipe>();
+      if (nonBlocking) {
+        ASSERT_EQ(::fcntl(w.in->readEnd(), F_SETFL, O_NONBLOCK), 0);
+      }
+      TerminalOptions options;
+      options.inputFd = w.in->readEnd();
+      options.outputFd = w.out->writeEnd();
+      ASSERT_NO_FATAL_FAILURE(run(w, options));
+      std::string written;
+      ASSERT_TRUE(Deadline(kLimit).until([&] {
+        written += w.out->take();
+        return written.ends_with(goldenPrompt()) && w.session->asleep();
+      }));
+    };
+  };
+  const auto onAnOwnEnd = [&run](bool anotherSession) {
+    return [&run, anotherSession](Waiting& w) {
+      w.other = std::make_unique<OtherTerminal>();
+      ASSERT_TRUE(w.other->opened());
+      if (anotherSession) {
+        ASSERT_TRUE(w.other->giveToAnotherSession());
+      }
+      TerminalOptions options;
+      options.inputFd = w.other->master();
+      ASSERT_NO_FATAL_FAILURE(run(w, options));
+      ASSERT_TRUE(w.session->waitFor(goldenPrompt(), kLimit));
+      ASSERT_TRUE(Deadline(kLimit).until([&] { return w.session->asleep(); }));
+    };
+  };
+  TerminalOptions blockedTerm;
+  blockedTerm.blockedSignals = {SIGTERM};
+  TerminalOptions ownSession;
+  ownSession.newSession = true;
+  TerminalOptions nonBlocking;
+  nonBlocking.inputNonBlocking = true;
+  TerminalOptions manyDescriptors;
+  manyDescriptors.fillDescriptors = true;
+  std::vector<Case> cases = {
+      {"at the prompt", atThePrompt({})},
+      {"at the prompt, a blocked SIGTERM pending",
+       [&](Waiting& w) {
+         ASSERT_NO_FATAL_FAILURE(atThePrompt(blockedTerm)(w));
+         w.session->signal(SIGTERM);
+         ASSERT_TRUE(Deadline(kLimit).until([&] {
+           return w.session->pending(SIGTERM) && w.session->asleep();
+         }));
+       }},
+      {"on a terminal that is not the controlling one",
+       atThePrompt(ownSession)},
+      {"on a non-blocking terminal", atThePrompt(nonBlocking)},
+      {"with descriptors up to 1023 open", atThePrompt(manyDescriptors)},
+      {"continued in the foreground after SIGSTOP, under a line editor",
+       [&](Waiting& w) {
+         TerminalOptions options;
+         options.lineEditor = true;
+         ASSERT_NO_FATAL_FAILURE(atThePrompt(options)(w));
+         w.session->signal(SIGSTOP);
+         ASSERT_TRUE(stoppedBy(w.session->waitForChange(kLimit), SIGSTOP));
+         w.session->foreground();
+         ASSERT_TRUE(continued(w.session->waitForChange(kLimit)));
+         ASSERT_TRUE(Deadline(kLimit).until([&] {
+           return singleKeyMode(w.session->settings()) && w.session->asleep();
+         }));
+       }},
+      {"output a pipe that is full when the prompt comes",
+       [&](Waiting& w) {
+         w.out = std::make_unique<Pipe>();
+         const std::size_t filler = w.out->fillLeaving(goldenListing().size());
+         TerminalOptions options;
+         options.outputFd = w.out->writeEnd();
+         ASSERT_NO_FATAL_FAILURE(run(w, options));
+         ASSERT_TRUE(Deadline(kLimit).until([&] {
+           return w.out->unread() == filler + goldenListing().size() &&
+                  w.session->asleep();
+         }));
+       }},
+      {"input a blocking pipe", onPipes(false)},
+      {"input a non-blocking pipe", onPipes(true)},
+      {"input the own end of nobody's terminal", onAnOwnEnd(false)},
+      {"input the own end of another session's terminal", onAnOwnEnd(true)},
+  };
+  if (kProbeLibrary != nullptr) {
+    cases.push_back({"the prompt held by a stopped output", [&](Waiting& w) {
+                       w.probe = std::make_unique<Probe>("hold-prompt");
+                       ASSERT_NO_FATAL_FAILURE(run(w, w.probe->options()));
+                       ASSERT_TRUE(w.probe->awaitNotice('p'));
+                       w.session->stopOutput();
+                       w.probe->goAhead();
+                       ASSERT_TRUE(Deadline(kLimit).until(
+                           [&] { return w.session->asleepInTheWait(); }));
+                     }});
+  }
+  std::vector<Waiting> waiting(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    ASSERT_NO_FATAL_FAILURE(cases[i].reach(waiting[i]));
+  }
+  std::vector<long> ticksBefore;
+  ticksBefore.reserve(waiting.size());
+  for (const Waiting& w : waiting) {
+    ticksBefore.push_back(w.session->cpuTicks());
+  }
+  // Not a wait for anything: the span over which the ticks are counted.
+  std::this_thread::sleep_for(1s);
+  const long bound = ::sysconf(_SC_CLK_TCK) / 4;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    const std::optional<int> change = waiting[i].session->waitForChange(0ms);
+    EXPECT_FALSE(change.has_value()) << describe(change);
+    EXPECT_LE(waiting[i].session->cpuTicks() - ticksBefore[i], bound)
+        << "ticks in a second of waiting: spinning?";
+  }
+}
+
+// A hangup, the terminal's other end closed as closing its window does,
+// ends the wait at once: the end of input is no key, so no drain follows it,
+// whose first sleep the probe would report. So it does on a terminal that is
+// not the controlling one, instead of spinning on a terminal that reads as
 // ended.
-TEST_F(TerminalTest, AHangupOfATerminalThatIsNotTheControllingOneEndsTheWait) {
-  TerminalOptions options;
-  options.newSession = true;
-  ASSERT_NO_FATAL_FAILURE(startAtPrompt(options));
-  session().hangUp();
-  const std::optional<int> status = session().waitForExit(kLimit);
-  EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+TEST_F(TerminalTest, AHangupEndsTheWaitWithoutADrain) {
+  struct Case {
+    std::string label;
+    TerminalOptions options;
+  };
+  TerminalOptions ownSession;
+  ownSession.newSession = true;
+  const std::vector<Case> cases = {
+      {"the controlling terminal", {}},
+      {"a terminal that is not the controlling one", ownSession},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Probe probe("slow-drain");
+    ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options(c.options)));
+    session().hangUp();
+    ASSERT_TRUE(Deadline(kLimit).until([&] {
+      return session().ended() || session().waitForChange(0ms).has_value() ||
+             probe.notices().find('d') != std::string::npos;
+    }));
+    const bool drained = probe.notices().find('d') != std::string::npos;
+    EXPECT_FALSE(drained) << "the hangup was taken for a key";
+    if (drained) {
+      probe.goAhead();
+    }
+    const std::optional<int> status = session().waitForExit(kLimit);
+    EXPECT_TRUE(status.has_value() && WIFEXITED(*status)) << describe(status);
+  }
 }
 
 // Input that is not a terminal, made non-blocking: the one-byte wait keeps the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,18 @@ static_assert(!std::is_copy_constructible_v<File>);
 static_assert(!std::is_move_constructible_v<File>);
 static_assert(!std::is_copy_assignable_v<Directory>);
 static_assert(!std::is_move_assignable_v<Directory>);
+// The accessors hand out copies by their type, not only by their value: a
+// reference would let a caller keep hold of a node's own text.
+static_assert(
+    std::is_same_v<decltype(std::declval<const Component&>().getName()),
+                   std::string>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const Component&>().getPrefix()),
+                   std::string>);
+// The library's two kinds of node are final: a consumer's own kind derives
+// from Component, and the walk knows a directory by its exact class.
+static_assert(std::is_final_v<File>);
+static_assert(std::is_final_v<Directory>);
 
 TEST(ComponentTest, PrefixHasOneTabPerPositiveLevel) {
   struct Case {

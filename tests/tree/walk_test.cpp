@@ -3,8 +3,9 @@
 // than a call a level. These tests hold the walk to what the calls did: the
 // same bytes, sums, errors and order of destruction on every shape the model
 // tests draw; a consumer's own kind of node shown once, in its place, at any
-// depth; and a chain of any depth that memory holds listed and destroyed on a
-// small stack.
+// depth, a node of a class without type information among them; and a chain
+// far deeper than a small stack could hold calls for listed and destroyed on
+// one.
 
 #include <pthread.h>
 
@@ -24,10 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/cout_to.h"
 #include "tests/support/bounds.h"
 #include "tests/support/cout_capture.h"
-#include "tests/support/cout_to.h"
 #include "tests/tree/model_check.h"
+#include "tests/tree/node_without_rtti.h"
 #include "tests/tree/tree_model.h"
 #include "tree/component.h"
 #include "tree/directory.h"
@@ -230,6 +232,51 @@ TEST(WalkTest, AConsumersNodesAreShownOnceInTheirPlaceAtAnyDepth) {
   }
 }
 
+// A node whose class has no type information, beside a file and a few
+// directories down: listed in its place, summed, and destroyed first to last
+// with every subtree before the next sibling, as a call a level would have
+// done.
+TEST(WalkTest, ANodeBuiltWithoutTypeInformationListsSumsAndGoes) {
+#ifdef TREE_TEST_VIRTUAL_CALLS_CHECKED
+  GTEST_SKIP() << "UBSan's check of virtual calls needs type information";
+#endif
+  std::vector<std::string> gone;
+  {
+    auto root = std::make_unique<Directory>("r", 0);
+    root->add(std::make_unique<File>(1, "a", 1));
+    root->add(tree_test::makeNodeWithoutRtti("p1", 1, 10, gone));
+    auto d1 = std::make_unique<Directory>("d1", 1);
+    auto d2 = std::make_unique<Directory>("d2", 2);
+    auto d3 = std::make_unique<Directory>("d3", 3);
+    d3->add(tree_test::makeNodeWithoutRtti("p3", 4, 1000, gone));
+    d2->add(tree_test::makeNodeWithoutRtti("p2", 3, 100, gone));
+    d2->add(std::make_unique<File>(2, "b", 3));
+    d2->add(std::move(d3));
+    d1->add(std::move(d2));
+    d1->add(std::make_unique<File>(3, "c", 2));
+    root->add(std::move(d1));
+    root->add(tree_test::makeNodeWithoutRtti("p4", 1, 10000, gone));
+
+    const tree_test::CoutCapture out;
+    root->showTotal();
+    EXPECT_EQ(out.text(),
+              "|r\n"
+              "\t|a size: 1\n"
+              "\t|plain p1 size: 10\n"
+              "\t|d1\n"
+              "\t\t|d2\n"
+              "\t\t\t|plain p2 size: 100\n"
+              "\t\t\t|b size: 2\n"
+              "\t\t\t|d3\n"
+              "\t\t\t\t|plain p3 size: 1000\n"
+              "\t\t|c size: 3\n"
+              "\t|plain p4 size: 10000\n"
+              "|Total: 11116\n");
+    EXPECT_TRUE(gone.empty());
+  }
+  EXPECT_EQ(gone, (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
+}
+
 // ---------------------------------------------------------------------------
 // Chains of any depth
 
@@ -250,7 +297,13 @@ void runOnStackOf(std::size_t bytes, std::function<void()> body) {
   ASSERT_EQ(::pthread_join(thread, nullptr), 0);
 }
 
-constexpr std::size_t kSmallStack = std::size_t{256} * 1024;
+// A chain deep enough to prove any depth, at a cost in proportion: on this
+// stack the code that called itself a level at a time ran out at 1,200 to
+// 1,300 levels when destroying and 1,700 to 1,800 when listing, in an
+// optimised build, and sooner in a Debug one, so a chain of kDeep would
+// overflow it more than fifty times over.
+constexpr std::size_t kSmallStack = std::size_t{64} * 1024;
+constexpr int kDeep = 100'000;
 
 // Takes a listing too long to keep, holding each write against the expected
 // bytes as it comes: every write must be one whole line, flushed before the
@@ -372,7 +425,7 @@ ChainRun listAndDestroyChain(int depth, bool fileFirst) {
     auto root = chain(depth, fileFirst, fileOfOne);
     {
       ExpectingBuffer expecting(chainListing(depth, fileFirst));
-      const tree_test::CoutTo redirect(expecting);
+      const tree_harness::CoutTo redirect(expecting);
       root->showTotal();
       run.fault = expecting.fault();
     }
@@ -383,31 +436,47 @@ ChainRun listAndDestroyChain(int depth, bool fileFirst) {
   return run;
 }
 
-TEST(WalkTest, AChainOfAMillionListsAndGoesOnAThreadWithASmallStack) {
-  constexpr int kDepth = 1'000'000;
+TEST(WalkTest, AChainFarDeeperThanTheStackListsAndGoesOnASmallStack) {
   for (const bool fileFirst : {true, false}) {
     SCOPED_TRACE(fileFirst ? "each file before the next directory"
                            : "each file after the next directory");
     ChainRun run;
     runOnStackOf(kSmallStack,
-                 [&] { run = listAndDestroyChain(kDepth, fileFirst); });
+                 [&] { run = listAndDestroyChain(kDeep, fileFirst); });
     EXPECT_EQ(run.error, "");
     EXPECT_FALSE(run.fault.has_value()) << *run.fault;
   }
 }
 
-TEST(WalkTest, AChainOfThreeMillionListsAndGoesOnTheMainThread) {
-  constexpr int kDepth = 3'000'000;
-  const ChainRun run = listAndDestroyChain(kDepth, false);
+// Millions of levels, on the small stack and on the main thread's: in an
+// optimised build alone (NDEBUG), where a level costs a few nanoseconds and
+// this test a second or two; the flags check runs the suite as one. A Debug
+// build, the one repeated at every stop, takes ten times as long and proves
+// no more than the chain above, so there the test is not built at all rather
+// than skipped: a build that skips nothing shows it ran everything it has.
+#ifdef NDEBUG
+TEST(WalkTest, ChainsOfMillionsListAndGoInAnOptimisedBuild) {
+  for (const bool fileFirst : {true, false}) {
+    SCOPED_TRACE(fileFirst ? "a million, each file before the next directory"
+                           : "a million, each file after the next directory");
+    ChainRun run;
+    runOnStackOf(kSmallStack,
+                 [&] { run = listAndDestroyChain(1'000'000, fileFirst); });
+    EXPECT_EQ(run.error, "");
+    EXPECT_FALSE(run.fault.has_value()) << *run.fault;
+  }
+  SCOPED_TRACE("three million on the main thread");
+  const ChainRun run = listAndDestroyChain(3'000'000, false);
   EXPECT_EQ(run.error, "");
   EXPECT_FALSE(run.fault.has_value()) << *run.fault;
 }
+#endif  // NDEBUG
 
 // The overflow of a directory half way down: the error names it, comes after
 // the lines of everything inside it and before any line of the directories
 // around it, and the tree still goes cleanly (the sanitizers see to that).
 TEST(WalkTest, AnOverflowHalfWayDownADeepChainStopsThereAndTheTreeStillGoes) {
-  constexpr int kDepth = 200'000;
+  constexpr int kDepth = kDeep;
   constexpr int kCulprit = kDepth / 2;
   for (const bool fileFirst : {true, false}) {
     SCOPED_TRACE(fileFirst ? "each file before the next directory"
@@ -441,7 +510,7 @@ TEST(WalkTest, AnOverflowHalfWayDownADeepChainStopsThereAndTheTreeStillGoes) {
       auto root = chain(kDepth, fileFirst, leaf);
       ExpectingBuffer expecting(expected);
       {
-        const tree_test::CoutTo redirect(expecting);
+        const tree_harness::CoutTo redirect(expecting);
         try {
           static_cast<void>(root->show());
         } catch (const std::overflow_error& e) {
@@ -475,7 +544,7 @@ class Recorder final : public Component {
 };
 
 TEST(WalkTest, ADeepChainGoesInTheOrderOfTheLeavesOwnDestructors) {
-  constexpr int kDepth = 1'000'000;
+  constexpr int kDepth = kDeep;
   for (const bool leafFirst : {true, false}) {
     SCOPED_TRACE(leafFirst ? "each leaf before the next directory"
                            : "each leaf after the next directory");

@@ -5,16 +5,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "tree/file.h"
 #include "tree/src/listing_line.h"
 
 namespace tree {
@@ -23,22 +22,42 @@ namespace {
 // Neither the listing nor the destruction calls itself for a child directory:
 // a call a level would bound the depth of a tree by the stack of whatever
 // thread lists or destroys it, and a chain deeper than that would crash the
-// process. Both keep the directories still open in storage of their own and
-// run one loop instead, so that a tree is bounded by memory alone.
+// process. Each runs one loop instead, so that a tree is bounded by memory
+// alone: the listing keeps the directories it is inside in frames of its own,
+// and the destruction keeps what is still to go in the tree's own vectors.
 
-// `File` and `Directory` are final, so a node's type tells a directory from
-// anything else for certain. Almost every node is a file or a directory, and
-// the addresses of their type descriptions settle those at once, files first
-// as the most common; only a consumer's own kind of node takes the full
-// comparison.
-Directory* asDirectory(Component& node) {
-  const std::type_info& type = typeid(node);
-  const bool isDirectory =
-      &type != &typeid(File) &&
-      (&type == &typeid(Directory) || type == typeid(Directory));
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): checked.
-  return isDirectory ? static_cast<Directory*>(&node) : nullptr;
-}
+// Tells a directory from every other kind of node without asking the node
+// for its type: a consumer's node may come from code built without type
+// information, and `typeid` would crash on it. Every polymorphic object
+// starts with the address of its class's table of virtual functions, in the
+// ABIs this library is built for (the Itanium C++ ABI that g++ and clang++
+// follow, and Microsoft's), and `Directory` is final, so a node that starts
+// as a directory does is one. The reference is a directory the walk already
+// holds, so the table is this copy of the library's own. A directory that
+// is not recognised, as one from another copy of the library would not be,
+// nor any where a processor signs those addresses, is shown and destroyed
+// through its virtual functions: still correct, though bounded by the stack.
+class DirectorySpotter {
+ public:
+  explicit DirectorySpotter(const Directory& known) : table_(tableOf(known)) {}
+
+  [[nodiscard]] Directory* operator()(Component& node) const {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): checked.
+    return tableOf(node) == table_ ? static_cast<Directory*>(&node) : nullptr;
+  }
+
+ private:
+  // The first word of the node, the address of its table, copied out as
+  // bytes: no type is asked for. Reading that word is the point, so the copy
+  // is from the node's bytes as such.
+  static std::uintptr_t tableOf(const Component& node) {
+    std::uintptr_t table = 0;
+    std::memcpy(&table, static_cast<const void*>(&node), sizeof table);
+    return table;
+  }
+
+  std::uintptr_t table_;
+};
 
 void writeOwnLine(const Directory& directory) {
   internal::writeListingLine(directory.getPrefix(), directory.getName());
@@ -63,10 +82,12 @@ struct Frame {
 };
 
 // The directories a listing is inside, each waiting for the total of the one
-// within it, the innermost on top. The first few wait here, so that listing an
-// ordinary tree takes no heap block; deeper ones in a vector, 24 bytes a level
-// and never a block a line. When storage runs out the vector throws
-// `std::bad_alloc` out of `show`, as the copy of a long name would.
+// within it, the innermost on top. The first 16 wait here, so that listing an
+// ordinary tree takes no heap block; deeper ones in a vector, 24 bytes a
+// level, up to twice that with its spare room and three times at the moment
+// it grows, when it holds its old block and its new one. When storage runs
+// out the vector throws `std::bad_alloc` out of `show`, as the copy of a long
+// name would.
 class FrameStack {
  public:
   [[nodiscard]] bool empty() const { return size_ == 0; }
@@ -106,35 +127,50 @@ Directory::~Directory() {
   // sibling, and a directory after everything in it, as a call a level would
   // have them go; the container's own destructor leaves the order unspecified.
   //
-  // The walk takes no storage: the tree's own vectors hold what is pending.
-  // `pending` is the level being destroyed, turned round so that the next
-  // child is at the back. On reaching a directory with children, the rest of
-  // this level, with the directory above it on top, is parked in that
-  // directory's own vector, in exchange for its children; the slot the
-  // directory left takes the one above, so nothing grows. Once its children
-  // are gone, the directory gives the parked level back and goes itself.
+  // The walk takes no storage: a destructor cannot report that an allocation
+  // failed, and the exception leaving it would end the process. What is still
+  // to go waits in the tree's own vectors instead. Opening a directory swaps
+  // the rest of the level it was found in for the directory's children, so
+  // its own vector keeps that level while it is emptied, with the directory
+  // the level belongs to, unless that is this one, in the slot the opened one
+  // left: no vector grows.
+  const DirectorySpotter directoryOf(*this);
+  // The children still to go of the directory being emptied, the next one at
+  // the back.
   std::vector<std::unique_ptr<Component>> pending = std::move(children_);
   std::reverse(pending.begin(), pending.end());
-  std::unique_ptr<Component> parked;  // The directory `pending` came from.
+  // How many directories deep below this one the directory being emptied
+  // lies, and, below this one, that directory.
+  std::size_t depth = 0;
+  std::unique_ptr<Component> emptying;
   for (;;) {
     if (!pending.empty()) {
       std::unique_ptr<Component> next = std::move(pending.back());
       pending.pop_back();
-      Directory* const directory = asDirectory(*next);
+      Directory* const directory = directoryOf(*next);
       if (directory == nullptr || directory->children_.empty()) {
-        next.reset();  // A leaf, or a directory with nothing in it.
-        continue;
+        continue;  // A leaf, or a directory with nothing in it: `next` goes.
       }
-      pending.push_back(std::move(parked));
+      if (depth > 0) {
+        pending.push_back(std::move(emptying));
+      }
       std::swap(pending, directory->children_);
       std::reverse(pending.begin(), pending.end());
-      parked = std::move(next);
-    } else if (Directory* const emptied =
-                   parked == nullptr ? nullptr : asDirectory(*parked)) {
-      std::swap(pending, emptied->children_);
-      std::unique_ptr<Component> above = std::move(pending.back());
-      pending.pop_back();
-      parked = std::move(above);  // The emptied directory goes here.
+      emptying = std::move(next);
+      ++depth;
+    } else if (depth > 0) {
+      // The directory being emptied has nothing left in it: the level it was
+      // found in comes back, and so does the directory above it, unless that
+      // is this one; the empty one goes.
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast): one.
+      std::swap(pending, static_cast<Directory&>(*emptying).children_);
+      --depth;
+      std::unique_ptr<Component> above;
+      if (depth > 0) {
+        above = std::move(pending.back());
+        pending.pop_back();
+      }
+      emptying = std::move(above);
     } else {
       return;
     }
@@ -154,6 +190,7 @@ std::int32_t Directory::show() {
   // directory being listed; a child directory takes its place, and once that
   // one's last child is done, its total is settled and the frame it
   // interrupted comes back to add it.
+  const DirectorySpotter directoryOf(*this);
   FrameStack waiting;
   Frame frame{this, 0, 0};
   writeOwnLine(*this);
@@ -161,7 +198,7 @@ std::int32_t Directory::show() {
     const auto& children = frame.directory->children_;
     if (frame.next < children.size()) {
       Component& child = *children[frame.next++];
-      if (Directory* const directory = asDirectory(child)) {
+      if (Directory* const directory = directoryOf(child)) {
         writeOwnLine(*directory);
         waiting.push(frame);
         frame = {directory, 0, 0};

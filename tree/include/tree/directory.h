@@ -7,9 +7,11 @@
 // a node that owns an ordered list of children, files and further directories.
 //
 // Showing a directory writes its own line (the prefix and the name, no size),
-// then has each child show itself in the order the children were added, and
-// returns the sum of the sizes they report. The listing is therefore a
-// depth-first, pre-order walk. `showTotal` adds one closing line with that sum:
+// then each child's part of the listing in the order the children were added,
+// and returns the sum of their sizes: a child directory's lines and sum are
+// worked out the same way, and any other node shows itself. The listing is
+// therefore a depth-first, pre-order walk. `showTotal` adds one closing line
+// with that sum:
 //
 //   tree::Directory docs("Docs", 0);
 //   docs.add(std::make_unique<tree::File>(10, "a", 1));

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A line of the listing of up to 256 characters takes no heap block: the
-// line writer assembles it on the stack. Every heap block the program takes
-// is counted by a replacement of the global operator new (heap_blocks.h),
-// which is why these tests are a program of their own.
+// The heap blocks the listing and the destruction take. A line of the listing
+// of up to 256 characters takes none: the line writer assembles it on the
+// stack. The listing's walk takes none for a tree up to 16 directories deep
+// below the directory listed, and the destruction none at any depth. Every
+// heap block the program takes is counted by a replacement of the global
+// operator new (heap_blocks.h), which is why these tests are a program of
+// their own.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,18 +14,39 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/cout_to.h"
+#include "harness/cout_to.h"
 #include "tests/tree/heap_blocks.h"
 #include "tree/component.h"
 #include "tree/directory.h"
 #include "tree/file.h"
+#include "tree/src/listing_line.h"
 
 namespace tree {
 namespace {
+
+// Only texts and signed 32-bit numbers are pieces of a line: a wider or an
+// unsigned number would be cut short or turned on the way, and a character
+// or a truth value would be written as a number. The writer itself refuses
+// them, not only the concept it names.
+template <typename Piece>
+concept WritableInALine = requires(const Piece& piece) {
+  internal::writeListingLine(piece);
+};
+static_assert(WritableInALine<std::int32_t>);
+static_assert(WritableInALine<std::string>);
+static_assert(WritableInALine<std::string_view>);
+static_assert(WritableInALine<const char*>);
+static_assert(!WritableInALine<std::int64_t>);
+static_assert(!WritableInALine<std::uint32_t>);
+static_assert(!WritableInALine<std::int16_t>);
+static_assert(!WritableInALine<char>);
+static_assert(!WritableInALine<bool>);
+static_assert(!WritableInALine<double>);
 
 // The longest line, its newline included, that the writer promises to write
 // without a heap block. A number counts at its widest, eleven characters, so
@@ -66,7 +90,7 @@ class CoutToFixedRoom {
   };
 
   Buffer buffer_;
-  tree_test::CoutTo redirect_{buffer_};
+  tree_harness::CoutTo redirect_{buffer_};
 };
 
 enum class Line { kFile, kDirectory, kTotal };
@@ -241,6 +265,79 @@ TEST(LineAllocationTest, ALineOfUpTo256CharactersTakesNoHeapBlock) {
     }
     if (shape.length <= kLongestLineOnTheStack) {
       EXPECT_LE(oneLineMore, reading);
+    }
+  }
+}
+
+// A chain of `directories` directories, each holding a file of size 1 before
+// or after the next directory.
+std::unique_ptr<Directory> chainOf(std::size_t directories, bool fileFirst) {
+  auto root = std::make_unique<Directory>("d", 0);
+  Directory* current = root.get();
+  for (std::size_t i = 1; i <= directories; ++i) {
+    if (fileFirst) {
+      current->add(std::make_unique<File>(1, "f", 1));
+    }
+    Directory* inner = nullptr;
+    if (i < directories) {
+      auto next = std::make_unique<Directory>("d", 0);
+      inner = next.get();
+      current->add(std::move(next));
+    }
+    if (!fileFirst) {
+      current->add(std::make_unique<File>(1, "f", 1));
+    }
+    current = inner;
+  }
+  return root;
+}
+
+// Listing the innermost directory of a chain, the walk waits in every
+// directory above it. The frames of the first 16 sit on `show`'s own stack;
+// the 17th takes the first block of the vector that holds the deeper ones.
+// Short names and prefixes are held in their strings, so the walk's frames
+// are the only blocks a listing of these chains can take.
+TEST(WalkAllocationTest, ListingTakesABlockOnlyBeyondSixteenLevels) {
+  struct Case {
+    std::size_t directories;
+    std::ptrdiff_t blocks;
+  };
+  const std::vector<Case> cases = {{1, 0}, {16, 0}, {17, 0}, {18, 1}};
+  for (const Case& c : cases) {
+    for (const bool fileFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << "a chain of " << c.directories << " directories, "
+                   << (fileFirst ? "each file first" : "each file last"));
+      std::string expected;
+      for (std::size_t i = 0; i < c.directories; ++i) {
+        expected += "|d\n";
+        if (fileFirst) {
+          expected += "\t|f size: 1\n";
+        }
+      }
+      for (std::size_t i = 0; !fileFirst && i < c.directories; ++i) {
+        expected += "\t|f size: 1\n";
+      }
+      expected += "|Total: " + std::to_string(c.directories) + "\n";
+
+      const Listing listed{chainOf(c.directories, fileFirst), true, nullptr};
+      std::string written;
+      EXPECT_EQ(blocksOfListing(listed, written), c.blocks);
+      EXPECT_EQ(written, expected);
+    }
+  }
+}
+
+// Destroying takes no storage at any depth: what is still to go waits in the
+// tree's own vectors, none of which grows or is given a new block.
+TEST(WalkAllocationTest, DestroyingTakesNoHeapBlockAtAnyDepth) {
+  for (const std::size_t directories : {1U, 2U, 17U, 10'000U}) {
+    for (const bool fileFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << "a chain of " << directories << " directories, "
+                   << (fileFirst ? "each file first" : "each file last"));
+      auto root = chainOf(directories, fileFirst);
+      EXPECT_EQ(blocksTakenBy([&root] { root.reset(); }), 0);
     }
   }
 }

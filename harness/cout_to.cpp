@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "tests/support/cout_to.h"
+#include "harness/cout_to.h"
 
 #include <iostream>
 #include <streambuf>
 
-namespace tree_test {
+namespace tree_harness {
 
 CoutTo::CoutTo(std::streambuf& buffer) : saved_(std::cout.rdbuf(&buffer)) {}
 
@@ -13,4 +13,4 @@ CoutTo::~CoutTo() {
   std::cout.clear();
 }
 
-}  // namespace tree_test
+}  // namespace tree_harness

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
 // -----------------------------------------------------------------------------
-// File: tests/support/cout_to.h
+// File: harness/cout_to.h
 // -----------------------------------------------------------------------------
 //
-// This header defines `CoutTo`, which points `std::cout` at a stream buffer of
-// the test's own for as long as it lives: for tests that check what a listing
-// writes with a buffer made for the purpose, where `CoutCapture`'s recording
-// buffer would not do.
+// This header defines `CoutTo`, which points `std::cout` at another stream
+// buffer for as long as it lives. The tests use it to hold a listing against
+// a buffer made for the purpose, where a plain recording would not do; the
+// benchmarks, to drop the listing or keep it in memory.
 
-#ifndef TESTS_SUPPORT_COUT_TO_H_
-#define TESTS_SUPPORT_COUT_TO_H_
+#ifndef HARNESS_COUT_TO_H_
+#define HARNESS_COUT_TO_H_
 
 #include <streambuf>
 
-namespace tree_test {
+namespace tree_harness {
 
 // CoutTo
 //
 // When it goes, it puts the original buffer back and clears the stream's
-// error state, so that a failure one test provoked does not leak into the
+// error state, so that a failure one use provoked does not leak into the
 // next.
 class CoutTo {
  public:
@@ -33,6 +33,6 @@ class CoutTo {
   std::streambuf* saved_;
 };
 
-}  // namespace tree_test
+}  // namespace tree_harness
 
-#endif  // TESTS_SUPPORT_COUT_TO_H_
+#endif  // HARNESS_COUT_TO_H_
