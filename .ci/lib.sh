@@ -67,15 +67,19 @@ project_version() {
 # (_FORTIFY_SOURCE among them) go before CXXFLAGS, as debhelper puts them.
 # This dpkg's hardening set lacks control-flow protection on x86, which later
 # ones have, so it is added there. dpkg-buildflags maps the current
-# directory, the source root, to "." in what the compiler records.
+# directory, the source root, to "." in what the compiler records. Called
+# in command substitutions, where errexit does not reach, so each step fails
+# explicitly.
 debian_flags() {
   DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
 }
 debian_cxxflags() {
-  local flags
-  flags="$(debian_flags CPPFLAGS) $(debian_flags CXXFLAGS)"
-  if [[ $flags != *-fcf-protection* &&
-    $(dpkg-architecture -qDEB_HOST_ARCH_CPU) =~ ^(amd64|i386)$ ]]; then
+  local cppflags cxxflags cpu
+  cppflags=$(debian_flags CPPFLAGS) || return 1
+  cxxflags=$(debian_flags CXXFLAGS) || return 1
+  cpu=$(dpkg-architecture -qDEB_HOST_ARCH_CPU) || return 1
+  local flags="$cppflags $cxxflags"
+  if [[ $flags != *-fcf-protection* && $cpu =~ ^(amd64|i386)$ ]]; then
     flags+=" -fcf-protection"
   fi
   echo "$flags"

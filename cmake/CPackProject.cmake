@@ -28,4 +28,8 @@ elseif(CPACK_GENERATOR STREQUAL "TGZ")
   # that no machine changes.
   set(CPACK_POST_BUILD_SCRIPTS
       "${CPACK_TREE_SOURCE_DIR}/cmake/SortedTarball.cmake")
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+  # The Windows archive, in an order, with times and without owners that no
+  # machine changes.
+  set(CPACK_POST_BUILD_SCRIPTS "${CPACK_TREE_SOURCE_DIR}/cmake/SortedZip.cmake")
 endif()

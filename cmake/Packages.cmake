@@ -36,6 +36,16 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "libtree-demo-dev")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "libdevel")
+# The library and its development files are installed for each architecture
+# side by side (Multi-Arch: same): every file of theirs that differs between
+# architectures is in the multiarch library folder. This CPack has no setting
+# for the field, so it follows the Section field's value on a line of its
+# own; dpkg takes the fields in any order.
+foreach(_tree_component RUNTIME DEVELOPMENT)
+  string(APPEND CPACK_DEBIAN_${_tree_component}_PACKAGE_SECTION
+         "\nMulti-Arch: same")
+endforeach()
+unset(_tree_component)
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "list a sample tree of directories and files, then wait for a key
 The program tree-demo builds a fixed sample tree of directories and files in

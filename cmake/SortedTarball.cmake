@@ -5,8 +5,11 @@
 # adds the entries in the order the file system lists a folder, which on
 # ext4 follows a hash seeded anew for each file system, and records the
 # owner who ran it. With SOURCE_DATE_EPOCH set, every entry has that time,
-# as CPack gives it; without, the files' own. Where tar is not GNU tar, the
-# archive stays as CPack wrote it.
+# as CPack gives it; without, the files' own. The source archive takes its
+# modes from the checkout, which has those of the umask it was cloned under,
+# so its folders and the files that git keeps executable are given 0755 and
+# the other files 0644; the binary archive's come from the install rules
+# already. Where tar is not GNU tar, the archive stays as CPack wrote it.
 
 execute_process(COMMAND tar --version OUTPUT_VARIABLE _tar_version
                 ERROR_QUIET RESULT_VARIABLE _status)
@@ -21,6 +24,10 @@ endif()
 set(_options --sort=name --owner=0 --group=0 --numeric-owner --format=gnu)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   list(APPEND _options "--mtime=@$ENV{SOURCE_DATE_EPOCH}")
+endif()
+# Only the source package's configuration names the folders it packs.
+if(CPACK_INSTALLED_DIRECTORIES)
+  list(APPEND _options "--mode=u=rwX,go=rX")
 endif()
 get_filename_component(_top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
 # CPack made the top folder itself, with the umask's mode.

@@ -5,7 +5,11 @@
 # and once static, each under a umask other than 022. Each build's packages
 # are held to lintian and to their modes, then extracted into one folder and
 # used from there, their binaries held to Debian's hardening and their
-# control fields to the library they need.
+# control fields to the library they need. Then the shared build's install
+# rules: the library relinks when its version script changes, and a
+# component installed alone, or an install into a DESTDIR, keeps its modes
+# under umask 077; the library package's library is 0644 also where CMake
+# installs shared objects executable.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -121,6 +125,17 @@ expect_dependencies() {
     -I"$build/symbols" -O"$build/symbols.built"
 }
 
+# The library package and the -dev package can be installed for several
+# architectures side by side.
+expect_multiarch() {
+  local build=$1 version=$2 deb
+  for deb in "$build"/packages/libtree-demo*_"$version"_*.deb; do
+    [[ $(dpkg-deb -f "$deb" Multi-Arch) == same ]] ||
+      { echo "$deb: not Multi-Arch: same"; return 1; }
+  done
+  echo "$build: the library packages are Multi-Arch: same"
+}
+
 # Makes one build's packages under the given umask and holds them to all of
 # the above.
 deb_packages() {
@@ -140,8 +155,35 @@ deb_packages() {
   expect_extracted_work "$build" "$root" "$libdir"
   expect_hardened "$kind" "$build" "$root" "$libdir"
   expect_dependencies "$kind" "$build" "$version" "$libdir"
+  expect_multiarch "$build" "$version"
   echo "$kind: lintian-clean packages that work extracted"
 }
 
 deb_packages shared ON 077
 deb_packages static OFF 002
+
+build=build/deb-shared
+# A change to the linker's version script relinks the library: the build
+# knows the library depends on it.
+ninja -C "$build" -t query tree/libtree-demo.so.1.0.0 |
+  grep -F cmake/libtree-demo.map
+# The runtime component installed alone, and the whole install into a
+# DESTDIR, keep their modes under umask 077, as the packages do.
+umask 077
+rm -rf "$build/runtime-alone" "$build/destdir"
+cmake --install "$build" --component runtime --prefix "$build/runtime-alone"
+expect_modes "runtime alone" < <(tree_modes "$build/runtime-alone")
+[[ -n $(find "$build/runtime-alone" -name 'libtree-demo.so.*' -type f) ]]
+DESTDIR=$PWD/$build/destdir cmake --install "$build"
+expect_modes DESTDIR < <(tree_modes "$build/destdir")
+[[ -x $build/destdir/usr/bin/tree-demo ]]
+# Where CMake installs shared objects executable, as it does but on Debian,
+# the package's shared library is still 0644. The build is put back after,
+# however the check ends.
+trap 'cmake "$build" -UCMAKE_INSTALL_SO_NO_EXE >/dev/null' EXIT
+cmake "$build" -DCMAKE_INSTALL_SO_NO_EXE=0
+cpack -G DEB --config "$build/CPackConfig.cmake"
+for deb in "$build"/packages/libtree-demo[0-9]*.deb; do
+  expect_modes "$deb data, CMAKE_INSTALL_SO_NO_EXE=0" < <(dpkg-deb \
+    --fsys-tarfile "$deb" | tar -tv | tar_modes)
+done

@@ -2,7 +2,8 @@
 # Drives one consumption test; run as `cmake -D... -P consume.cmake`.
 #
 #   STEP=install   installs the build tree BINARY_DIR into STAGE and runs the
-#                  installed program, whose output must be GOLDEN
+#                  installed program, whose output must be GOLDEN, with the
+#                  library it loads the staged one
 #   STEP=consume   builds the consumer project beside this script, bringing in
 #                  the library as FROM says (find_package from STAGE,
 #                  find_package from the build tree BINARY_DIR as build_tree,
@@ -20,14 +21,18 @@
 #                  (TREE_BUILD_PROGRAM off), installs it, and requires the
 #                  library and its package files alone in the prefix; the
 #                  consumer is then built against that prefix
-#   STEP=versions  find_package of the major versions MAJOR - 1 and MAJOR + 1
+#   STEP=versions  find_package of the major versions MAJOR - 1 and MAJOR + 1,
+#                  and of a component that the package does not have,
 #                  against STAGE: the consumer's configuration must fail
 #   STEP=pkg-config
 #                  copies STAGE to a prefix of its own in WORK_DIR, as a moved
-#                  install, and compiles the consumer's sources there with
+#                  install (or, where the .pc file names the configured
+#                  PREFIX itself, as /usr's does, to PREFIX under a sysroot of
+#                  its own), and compiles the consumer's sources there with
 #                  the compiler alone, taking the flags from pkg-config, which
-#                  must name no C++ standard; the program's output must be
-#                  expected.out
+#                  must name no C++ standard and lead into that copy; the
+#                  program's output must be expected.out; and pkg-config
+#                  must give VERSION to a consumer that asks for it or less
 #   STEP=switches  configures SOURCE_DIR in WORK_DIR with the tests on, then
 #                  again in the same directory with BUILD_TESTING off: the
 #                  second time no test may be built; and with the tests on
@@ -46,19 +51,41 @@
 #   STEP=dialect   every source in BINARY_DIR's compile_commands.json, the
 #                  library's and the program's among them, is compiled as
 #                  standard C++20 (-std=c++20), no compiler's dialect of it
+#   STEP=project-flags
+#                  every source in BINARY_DIR's compile_commands.json, the
+#                  wait's library and the tests' helpers as much as the
+#                  library and the program, is compiled with each of the
+#                  project's warning and sanitizer flags, listed in
+#                  FLAGS_FILE
 #   STEP=usr-prefix
 #                  configures SOURCE_DIR in WORK_DIR for the prefix /usr:
 #                  pkg-config gives no include flag for its .pc file
+#   STEP=release-rules
+#                  configures copies of SOURCE_DIR's build files in WORK_DIR,
+#                  each with another version, release date or changelog
+#                  entry: a version that tree/version.h cannot pack (1.08.0),
+#                  or a date that the changelog does not repeat, stops the
+#                  configure, and a release made as CONTRIBUTING.md says
+#                  does not
 #   STEP=readme    docs/library.md shows the consumer's source and output as
 #                  they are, and the README the program's golden output
 #
 # GENERATOR, MAKE_PROGRAM, CXX, BUILD_TYPE, SHARED and SANITIZE_FLAGS carry
-# the calling build's choices over to the consumer; LIBDIR is the install's
-# library directory under its prefix; VERSION is the library's version and
-# MAJOR its major version, from the calling build. STANDARD, where given, is
-# the C++ standard the consumer is built as (17: -std=c++17), which the
-# library must leave as it is; without it, a CMake consumer takes the
-# compiler's own and a pkg-config one C++20.
+# the calling build's choices over to the consumer; PREFIX is the install
+# prefix it was configured with, LIBDIR the install's library directory under
+# it, and HAS_RUN_PATH whether the installed program has a run path (none
+# under /usr); VERSION is the library's version and MAJOR its major
+# version, from the calling build. STANDARD, where given, is the C++ standard
+# the consumer is built as (17: -std=c++17), which the library must leave as
+# it is; without it, a CMake consumer takes the compiler's own and a
+# pkg-config one C++20.
+#
+# What is tested is this build and nothing of the machine's, which may have
+# another copy of the library installed in /usr, or none: the staged copy
+# comes first wherever the tools look (CMAKE_PREFIX_PATH, the compiler's -I
+# and -L, pkg-config's own search path, which replaces the system's), and the
+# tests require the consumer to have found its package files, and a program
+# to have loaded the shared library, in the staged copy.
 cmake_minimum_required(VERSION 3.25...3.31)
 
 function(run_checked)
@@ -89,6 +116,35 @@ function(expect_output program expected_file)
 endfunction()
 
 set(here "${CMAKE_CURRENT_LIST_DIR}")
+
+# Where a shared build's program is run: the loader's answer for
+# libtree-demo.so must be the copy in `dir`, not one that the system has.
+# Further arguments are VAR=value settings of the program's environment, as
+# for expect_output. Only glibc's loader tells (LD_TRACE_LOADED_OBJECTS), and
+# a static build has nothing to load.
+function(expect_library_from program dir)
+  if(NOT SHARED OR NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+    return()
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env ${ARGN} LD_TRACE_LOADED_OBJECTS=1
+            "${program}"
+    INPUT_FILE /dev/null
+    OUTPUT_VARIABLE loaded
+    RESULT_VARIABLE status)
+  string(REGEX MATCH "libtree-demo[^ ]* => ([^ ]+)" line "${loaded}")
+  # A run path relative to the program gives a path through its folder.
+  get_filename_component(found "${CMAKE_MATCH_1}" DIRECTORY)
+  if(NOT found STREQUAL "")
+    file(REAL_PATH "${found}" found)
+  endif()
+  file(REAL_PATH "${dir}" dir)
+  if(NOT status EQUAL 0 OR line STREQUAL "" OR NOT found STREQUAL dir)
+    message(FATAL_ERROR "${program} loads its library from \"${found}\", "
+                        "not from ${dir}:\n${loaded}")
+  endif()
+  message(STATUS "${program}: the library in ${dir}")
+endfunction()
 
 # The arguments that configure the consumer with the calling build's choices,
 # the ones every way of consuming shares.
@@ -181,7 +237,17 @@ endfunction()
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${STAGE}")
   run_checked("${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${STAGE}")
-  expect_output("${STAGE}/bin/tree-demo" "${GOLDEN}")
+  # A program with a run path finds the staged library by it, and nothing
+  # else may help it. Under /usr it has none, since the system's loader
+  # searches the library directory anyway; the staged copy is then put first
+  # with LD_LIBRARY_PATH, ahead of any that the system has.
+  if(NOT HAS_RUN_PATH)
+    set(run_env "LD_LIBRARY_PATH=${STAGE}/${LIBDIR}")
+  else()
+    set(run_env --unset=LD_LIBRARY_PATH)
+  endif()
+  expect_output("${STAGE}/bin/tree-demo" "${GOLDEN}" ${run_env})
+  expect_library_from("${STAGE}/bin/tree-demo" "${STAGE}/${LIBDIR}" ${run_env})
 
 elseif(STEP STREQUAL "consume")
   set(build "${WORK_DIR}/build")
@@ -213,6 +279,19 @@ elseif(STEP STREQUAL "consume")
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   expect_output("${build}/music" "${here}/expected.out")
   expect_own_tests_alone("${build}")
+  # Found in STAGE, the package is the staged one, and the consumer's run
+  # path leads to the staged library.
+  if(FROM STREQUAL "find_package")
+    file(STRINGS "${build}/CMakeCache.txt" found REGEX "^tree-demo_DIR:")
+    string(REGEX REPLACE "^[^=]*=" "" found "${found}")
+    string(FIND "${found}/" "${STAGE}/" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "find_package found tree-demo in \"${found}\", "
+                          "not in ${STAGE}")
+    endif()
+    expect_library_from("${build}/music" "${STAGE}/${LIBDIR}"
+                        --unset=LD_LIBRARY_PATH)
+  endif()
   # Whatever the parent's standard, the library built inside it is C++20,
   # and the parent's own sources keep the standard it asked for.
   read_compile_commands("${build}" files commands)
@@ -300,28 +379,72 @@ elseif(STEP STREQUAL "versions")
       message(FATAL_ERROR "find_package(tree-demo ${wanted}) accepted "
                           "version ${VERSION}")
     endif()
+    # The staged package is the one refused, whatever else the system has.
     string(FIND "${out}" "tree-demo-config.cmake, version: ${VERSION}" at)
-    if(at EQUAL -1)
+    string(FIND "${out}" "${STAGE}/" staged)
+    if(at EQUAL -1 OR staged EQUAL -1)
       message(FATAL_ERROR "find_package(tree-demo ${wanted}) failed for "
                           "another reason:\n${out}")
     endif()
     message(STATUS "find_package(tree-demo ${wanted}): refused")
   endforeach()
+  # The package has no components: one asked for is not found.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${here}" -B "${WORK_DIR}/components"
+            ${choices} -DTREE_DEMO_FROM=find_package
+            "-DCMAKE_PREFIX_PATH=${STAGE}" -DTREE_DEMO_COMPONENTS=nosuch
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE out
+    RESULT_VARIABLE status)
+  string(FIND "${out}" "tree-demo_FOUND to FALSE" at)
+  if(status EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "find_package(tree-demo COMPONENTS nosuch) "
+                        "(${status}) was not refused for that:\n${out}")
+  endif()
+  message(STATUS "find_package(tree-demo COMPONENTS nosuch): refused")
 
 elseif(STEP STREQUAL "pkg-config")
-  set(prefix "${WORK_DIR}/moved-prefix")
   file(REMOVE_RECURSE "${WORK_DIR}")
   file(MAKE_DIRECTORY "${WORK_DIR}")
-  file(COPY "${STAGE}/" DESTINATION "${prefix}")
   find_program(pkg_config pkg-config)
   if(NOT pkg_config)
     message(FATAL_ERROR "pkg-config is not installed")
   endif()
+  include("${here}/staged_pkg_config.cmake")
+  staged_pkg_config("${STAGE}" "${LIBDIR}" "${PREFIX}" "${WORK_DIR}" pc_env
+                    prefix)
+  # The headers and the library come from the copy: pkg-config's flags put
+  # it ahead of the compiler's own folders.
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env ${pc_env} "${pkg_config}" --cflags
+            --libs tree-demo
+    OUTPUT_VARIABLE pc_flags
+    RESULT_VARIABLE status)
+  string(FIND "${pc_flags}" "-I${prefix}/" at_include)
+  string(FIND "${pc_flags}" "-L${prefix}/${LIBDIR}" at_lib)
+  if(NOT status EQUAL 0 OR at_include EQUAL -1 OR at_lib EQUAL -1)
+    message(FATAL_ERROR "pkg-config --cflags --libs: \"${pc_flags}\" "
+                        "(${status}), not the copy in ${prefix}")
+  endif()
+  # A consumer that asks for this version, or any before it, gets it; one
+  # that asks for a later one does not.
+  foreach(asked ">= ${VERSION}|0" "= ${VERSION}|0" "> ${VERSION}|1")
+    string(REPLACE "|" ";" asked "${asked}")
+    list(GET asked 0 wanted)
+    list(GET asked 1 expected)
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -E env ${pc_env} "${pkg_config}" --exists
+              "tree-demo ${wanted}"
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL expected)
+      message(FATAL_ERROR "pkg-config --exists 'tree-demo ${wanted}': "
+                          "${status}, not ${expected}")
+    endif()
+  endforeach()
   # A static library's users get its static define from pkg-config too.
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env
-            "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig" "${pkg_config}"
-            --cflags tree-demo
+    COMMAND "${CMAKE_COMMAND}" -E env ${pc_env} "${pkg_config}" --cflags
+            tree-demo
     OUTPUT_VARIABLE cflags
     RESULT_VARIABLE status)
   string(FIND "${cflags}" "-DTREE_STATIC_DEFINE" at)
@@ -357,14 +480,17 @@ elseif(STEP STREQUAL "pkg-config")
   # What a make, Meson or autotools build does: the compiler alone, with the
   # flags that pkg-config gives, and the objects before the libraries.
   run_checked(
-    "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
+    "${CMAKE_COMMAND}" -E env ${pc_env}
     sh -c "\"$0\" ${flags} ${SANITIZE_FLAGS} \"$1\" \"$2\" \"$3\" \"$4\" \
 -o \"$5\" $(pkg-config --cflags --libs tree-demo)"
     "${CXX}" "${here}/main.cpp" "${here}/include_path.cpp"
     "${here}/version_check.cpp" "${here}/language_standard.cpp"
     "${WORK_DIR}/music")
+  # The program has no run path: the copy's library is put first.
   expect_output("${WORK_DIR}/music" "${here}/expected.out"
                 "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+  expect_library_from("${WORK_DIR}/music" "${prefix}/${LIBDIR}"
+                      "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
 
 elseif(STEP STREQUAL "switches")
   set(build "${WORK_DIR}/build")
@@ -538,6 +664,44 @@ elseif(STEP STREQUAL "dialect")
   list(LENGTH files count)
   message(STATUS "${count} sources, each compiled with -std=c++20")
 
+elseif(STEP STREQUAL "project-flags")
+  # FLAGS_FILE: the warning flags on its first line, the sanitizer flags
+  # (none without the sanitizers) on its second, each line's parted by
+  # blanks.
+  file(READ "${FLAGS_FILE}" lines)
+  string(REGEX MATCH "^([^\n]*)\n([^\n]*)\n$" lines "${lines}")
+  separate_arguments(warnings UNIX_COMMAND "${CMAKE_MATCH_1}")
+  separate_arguments(sanitizers UNIX_COMMAND "${CMAKE_MATCH_2}")
+  if(NOT warnings)
+    message(FATAL_ERROR "${FLAGS_FILE}: no warning flags")
+  endif()
+  read_compile_commands("${BINARY_DIR}" files commands)
+  foreach(file command IN ZIP_LISTS files commands)
+    set(flags ${warnings})
+    # The terminal tests' probe, preloaded into the program, is loaded before
+    # the program's own sanitizer runtime, which must come first: it goes
+    # without the sanitizers (tests/terminal/CMakeLists.txt).
+    if(NOT file MATCHES "/tests/terminal/program_probe\\.cpp$")
+      list(APPEND flags ${sanitizers})
+    endif()
+    foreach(flag IN LISTS flags)
+      string(FIND "${command} " " ${flag} " at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${file} is compiled without ${flag}:\n"
+                            "${command}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(file IN ITEMS tree/src/file.cpp app/main.cpp
+                        pause/posix/signal_guard.cpp)
+    if(NOT "${SOURCE_DIR}/${file}" IN_LIST files AND NOT WIN32)
+      message(FATAL_ERROR "${BINARY_DIR} does not compile ${file}")
+    endif()
+  endforeach()
+  list(LENGTH files count)
+  list(JOIN flags " " flags)
+  message(STATUS "${count} sources, each compiled with ${flags}")
+
 elseif(STEP STREQUAL "usr-prefix")
   set(build "${WORK_DIR}/build")
   file(REMOVE_RECURSE "${WORK_DIR}")
@@ -558,7 +722,8 @@ elseif(STEP STREQUAL "usr-prefix")
     execute_process(
       COMMAND "${CMAKE_COMMAND}" -E env
               --unset=PKG_CONFIG_ALLOW_SYSTEM_CFLAGS
-              --unset=PKG_CONFIG_SYSROOT_DIR "PKG_CONFIG_PATH=${build}"
+              --unset=PKG_CONFIG_SYSROOT_DIR --unset=PKG_CONFIG_PATH
+              "PKG_CONFIG_LIBDIR=${build}"
               pkg-config ${option} tree-demo
       OUTPUT_VARIABLE ${ask}
       OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -573,6 +738,82 @@ elseif(STEP STREQUAL "usr-prefix")
                         "\"${cflags}\"")
   endif()
   message(STATUS "under /usr: pkg-config --cflags gives \"${cflags}\"")
+
+elseif(STEP STREQUAL "release-rules")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(READ "${SOURCE_DIR}/CMakeLists.txt" lists)
+  file(READ "${SOURCE_DIR}/packaging/changelog" changelog)
+  string(REGEX MATCH "\n  VERSION ([0-9.]+)\n" version "${lists}")
+  set(version "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "set\\(TREE_RELEASE_DATE \"([0-9-]+)\"\\)" date
+         "${lists}")
+  set(date "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "  ([A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+) "
+         day "${changelog}")
+  set(day "${CMAKE_MATCH_1}")
+  if(version STREQUAL "" OR date STREQUAL "" OR day STREQUAL "")
+    message(FATAL_ERROR "no version or release date in CMakeLists.txt, or "
+                        "no date in the changelog's top entry")
+  endif()
+  # Each case: its label, then the version and the release date of
+  # CMakeLists.txt, the version and the day of the changelog's top entry,
+  # and what the configure must say when it stops ("" where it goes on).
+  set(cases
+      "as it stands|${version}|${date}|${version}|${day}|"
+      "a release: version, date and changelog|1.1.0|1999-01-01|1.1.0|Fri, 01 Jan 1999|"
+      "a minor number of two digits, one a leading zero|1.08.0|${date}|1.08.0|${day}|tree/version.h needs a version"
+      "a patch number of 100|1.0.100|${date}|1.0.100|${day}|tree/version.h needs a version"
+      "the release date changed without the changelog|${version}|1999-01-01|${version}|${day}|the top entry is"
+      "the version changed without the changelog|1.1.0|${date}|${version}|${day}|the top entry is")
+  set(index 0)
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 label)
+    list(GET case 1 new_version)
+    list(GET case 2 new_date)
+    list(GET case 3 entry_version)
+    list(GET case 4 entry_day)
+    list(LENGTH case parts)
+    set(expected "")
+    if(parts GREATER 5)
+      list(GET case 5 expected)
+    endif()
+    math(EXPR index "${index} + 1")
+    set(copy "${WORK_DIR}/${index}")
+    file(COPY "${SOURCE_DIR}/CMakeLists.txt" "${SOURCE_DIR}/cmake"
+              "${SOURCE_DIR}/packaging" "${SOURCE_DIR}/tree"
+         DESTINATION "${copy}/source")
+    string(REPLACE "\n  VERSION ${version}\n" "\n  VERSION ${new_version}\n"
+                   new_lists "${lists}")
+    string(REPLACE "set(TREE_RELEASE_DATE \"${date}\")"
+                   "set(TREE_RELEASE_DATE \"${new_date}\")" new_lists
+                   "${new_lists}")
+    string(REPLACE "tree-demo (${version})" "tree-demo (${entry_version})"
+                   new_changelog "${changelog}")
+    string(REPLACE "  ${day} " "  ${entry_day} " new_changelog
+                   "${new_changelog}")
+    file(WRITE "${copy}/source/CMakeLists.txt" "${new_lists}")
+    file(WRITE "${copy}/source/packaging/changelog" "${new_changelog}")
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -S "${copy}/source" -B "${copy}/build"
+              -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+              "-DCMAKE_CXX_COMPILER=${CXX}" -DBUILD_TESTING=OFF
+              -DTREE_BUILD_PROGRAM=OFF -DTREE_INSTALL=OFF
+      OUTPUT_VARIABLE out
+      ERROR_VARIABLE out
+      RESULT_VARIABLE status)
+    string(REGEX REPLACE "[ \n]+" " " out "${out}")
+    if(expected STREQUAL "" AND NOT status EQUAL 0)
+      message(FATAL_ERROR "${label}: the configure stopped:\n${out}")
+    elseif(NOT expected STREQUAL "")
+      string(FIND "${out}" "${expected}" at)
+      if(status EQUAL 0 OR at EQUAL -1)
+        message(FATAL_ERROR "${label}: the configure (${status}) did not "
+                            "stop saying \"${expected}\":\n${out}")
+      endif()
+    endif()
+    message(STATUS "${label}: as it should")
+  endforeach()
 
 elseif(STEP STREQUAL "readme")
   file(READ "${SOURCE_DIR}/docs/library.md" readme)

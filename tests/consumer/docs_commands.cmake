@@ -6,8 +6,8 @@
 #                  every sh block that compiles with the flags of
 #                  `pkg-config --cflags --libs tree-demo` is run as it is, in
 #                  a folder of its own holding the page's main.cpp, with
-#                  PKG_CONFIG_PATH at the install in STAGE and no
-#                  LD_LIBRARY_PATH of the caller's; it must print the
+#                  pkg-config finding a copy of the install in STAGE alone
+#                  and no LD_LIBRARY_PATH of the caller's; it must print the
 #                  example's output, expected.out
 #   STEP=FetchContent
 #                  a project whose cmake_minimum_required is the oldest that
@@ -26,7 +26,8 @@
 # WORK_DIR is where they run; SOURCE_DIR the library's sources. CXX and
 # SANITIZE_FLAGS are the calling build's compiler and the flags its consumers
 # need; GENERATOR, MAKE_PROGRAM, BUILD_TYPE and SHARED its other choices,
-# LIBDIR the install's library directory, VERSION the library's version.
+# PREFIX the install prefix it was configured with, LIBDIR the install's
+# library directory, VERSION the library's version.
 cmake_minimum_required(VERSION 3.25...3.31)
 
 set(here "${CMAKE_CURRENT_LIST_DIR}")
@@ -84,6 +85,10 @@ if(STEP STREQUAL "pkg-config")
        "#!/bin/sh\nexec \"${CXX}\" ${SANITIZE_FLAGS} \"$@\"\n")
   file(CHMOD "${WORK_DIR}/bin/c++" PERMISSIONS OWNER_READ OWNER_WRITE
        OWNER_EXECUTE)
+  # pkg-config finds a copy of STAGE alone (staged_pkg_config.cmake).
+  include("${here}/staged_pkg_config.cmake")
+  staged_pkg_config("${STAGE}" "${LIBDIR}" "${PREFIX}" "${WORK_DIR}/copy"
+                    pc_env copy)
   page_blocks(sh "pkg-config --cflags --libs tree-demo" blocks)
   set(number 0)
   foreach(block IN LISTS blocks)
@@ -95,7 +100,7 @@ if(STEP STREQUAL "pkg-config")
       COMMAND
         "${CMAKE_COMMAND}" -E env --unset=LD_LIBRARY_PATH
         "PATH=${WORK_DIR}/bin:$ENV{PATH}"
-        "PKG_CONFIG_PATH=${STAGE}/${LIBDIR}/pkgconfig" sh -e -c "${block}"
+        ${pc_env} sh -e -c "${block}"
       WORKING_DIRECTORY "${dir}"
       INPUT_FILE /dev/null
       OUTPUT_VARIABLE out

@@ -5,7 +5,8 @@
 #   METHOD       how Meson's dependency() finds the library: pkg-config, or
 #                cmake, which reads the CMake package's files its own way
 #   MESON        the meson program
-#   STAGE        the install prefix; LIBDIR its library directory under it
+#   STAGE        the staged install; PREFIX the prefix it was configured
+#                with, LIBDIR its library directory under it
 #   WORK_DIR     the consumer's build directory goes here
 #   CXX          the calling build's compiler, and SANITIZE_FLAGS the flags
 #                that its consumers need to compile and link with
@@ -16,7 +17,7 @@
 # that the loader does not search.
 cmake_minimum_required(VERSION 3.25...3.31)
 
-foreach(name METHOD MESON STAGE LIBDIR WORK_DIR CXX VERSION)
+foreach(name METHOD MESON STAGE PREFIX LIBDIR WORK_DIR CXX VERSION)
   if(NOT DEFINED ${name} OR "${${name}}" STREQUAL "")
     message(FATAL_ERROR "meson.cmake needs -D${name}=...")
   endif()
@@ -26,11 +27,15 @@ set(here "${CMAKE_CURRENT_LIST_DIR}")
 set(build "${WORK_DIR}/build")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+# pkg-config finds a copy of STAGE alone (staged_pkg_config.cmake).
+include("${here}/staged_pkg_config.cmake")
+staged_pkg_config("${STAGE}" "${LIBDIR}" "${PREFIX}" "${WORK_DIR}/copy" pc_env
+                  copy)
 
 execute_process(
   COMMAND
     "${CMAKE_COMMAND}" -E env --unset=CMAKE_PREFIX_PATH "CXX=${CXX}"
-    "PKG_CONFIG_PATH=${STAGE}/${LIBDIR}/pkgconfig" "${MESON}" setup "${build}" "${here}" "-Dmethod=${METHOD}"
+    ${pc_env} "${MESON}" setup "${build}" "${here}" "-Dmethod=${METHOD}"
     "-Dexpect_version=${VERSION}" "-Dcmake_prefix_path=${STAGE}"
     # Meson splits these as a shell would.
     "-Dcpp_args=${SANITIZE_FLAGS}" "-Dcpp_link_args=${SANITIZE_FLAGS}"
@@ -50,7 +55,7 @@ if(NOT status EQUAL 0)
 endif()
 
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${STAGE}/${LIBDIR}"
+  COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${copy}/${LIBDIR}"
           "${build}/music"
   INPUT_FILE /dev/null
   OUTPUT_VARIABLE out

@@ -87,6 +87,11 @@ TEST(DemoTest, ReportsAListingThatCouldNotBeWritten) {
     options.out = c.out;
     options.in = Stdin::kDescriptor;
     options.inFd = keys.fd();
+    // A library that the suite runs under (LD_PRELOAD, as faketime sets it)
+    // would be loaded into the program too, and the first file it opens
+    // would take the closed descriptor 1: without an environment, nothing is
+    // preloaded.
+    options.emptyEnvironment = true;
     const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
     EXPECT_EQ(exitCode(run.waitStatus), 1);
     EXPECT_EQ(run.err,

@@ -2,18 +2,10 @@
 #include "tests/support/cout_capture.h"
 
 #include <cstddef>
-#include <iostream>
 #include <string>
 #include <vector>
 
 namespace tree_test {
-
-CoutCapture::CoutCapture() : saved_(std::cout.rdbuf(&buffer_)) {}
-
-CoutCapture::~CoutCapture() {
-  std::cout.rdbuf(saved_);
-  std::cout.clear();
-}
 
 std::vector<std::size_t> CoutCapture::lineEnds() const {
   const std::string written = text();

@@ -18,21 +18,24 @@
 #include <string>
 #include <vector>
 
+#include "harness/cout_to.h"
+
 namespace tree_test {
 
 // CoutCapture
 //
-// Redirects `std::cout` while it lives. When it goes, it puts the original
-// buffer back and clears the stream's error state, so neither one test's
-// output nor a failure it provoked leaks into another test.
+// Redirects `std::cout` while it lives, through `tree_harness::CoutTo`. When
+// it goes, the original buffer is back and the stream's error state is
+// cleared, so neither one test's output nor a failure it provoked leaks into
+// another test.
 class CoutCapture {
  public:
-  CoutCapture();
+  CoutCapture() = default;
   CoutCapture(const CoutCapture&) = delete;
   CoutCapture& operator=(const CoutCapture&) = delete;
   CoutCapture(CoutCapture&&) = delete;
   CoutCapture& operator=(CoutCapture&&) = delete;
-  ~CoutCapture();
+  ~CoutCapture() = default;
 
   // Everything written to `std::cout` so far.
   [[nodiscard]] std::string text() const { return buffer_.str(); }
@@ -81,7 +84,8 @@ class CoutCapture {
   };
 
   RecordingBuffer buffer_;
-  std::streambuf* saved_;
+  // Declared after the buffer, so that `std::cout` lets go of it first.
+  tree_harness::CoutTo redirect_{buffer_};
 };
 
 }  // namespace tree_test

@@ -8,7 +8,9 @@
 // one.
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -281,8 +283,14 @@ TEST(WalkTest, ANodeBuiltWithoutTypeInformationListsSumsAndGoes) {
 // Chains of any depth
 
 // Runs `body` on a thread of its own whose stack is `bytes`, as small as a
-// coroutine's or a thread pool's worker's, and waits for it.
+// coroutine's or a thread pool's worker's, and waits for it. Where the system
+// refuses a stack that small (aarch64 takes no less than 128 KiB),
+// the stack is the least it allows.
 void runOnStackOf(std::size_t bytes, std::function<void()> body) {
+  const long least = ::sysconf(_SC_THREAD_STACK_MIN);
+  if (least > 0) {
+    bytes = std::max(bytes, static_cast<std::size_t>(least));
+  }
   pthread_attr_t attributes;
   ASSERT_EQ(::pthread_attr_init(&attributes), 0);
   ASSERT_EQ(::pthread_attr_setstacksize(&attributes, bytes), 0);
@@ -449,11 +457,12 @@ TEST(WalkTest, AChainFarDeeperThanTheStackListsAndGoesOnASmallStack) {
 }
 
 // Millions of levels, on the small stack and on the main thread's: in an
-// optimised build alone (NDEBUG), where a level costs a few nanoseconds and
-// this test a second or two; the flags check runs the suite as one. A Debug
-// build, the one repeated at every stop, takes ten times as long and proves
-// no more than the chain above, so there the test is not built at all rather
-// than skipped: a build that skips nothing shows it ran everything it has.
+// optimised build alone (NDEBUG), where this test takes a few seconds; the
+// flags check runs the suite as one. A Debug build, the one repeated at every
+// stop, takes several times as long (docs/performance.md gives the figures)
+// and proves no more than the chain above, so there the test is not built at
+// all rather than skipped: a build that skips nothing shows it ran everything
+// it has.
 #ifdef NDEBUG
 TEST(WalkTest, ChainsOfMillionsListAndGoInAnOptimisedBuild) {
   for (const bool fileFirst : {true, false}) {

@@ -83,11 +83,11 @@ struct Frame {
 
 // The directories a listing is inside, each waiting for the total of the one
 // within it, the innermost on top. The first 16 wait here, so that listing an
-// ordinary tree takes no heap block; deeper ones in a vector, 24 bytes a
-// level, up to twice that with its spare room and three times at the moment
-// it grows, when it holds its old block and its new one. When storage runs
-// out the vector throws `std::bad_alloc` out of `show`, as the copy of a long
-// name would.
+// ordinary tree takes no heap block; deeper ones in a vector, a pointer and two
+// counts a level (24 bytes on a 64-bit system), up to twice that with its spare
+// room and three times at the moment it grows, when it holds its old block and
+// its new one. When storage runs out the vector throws `std::bad_alloc` out of
+// `show`, as the copy of a long name would.
 class FrameStack {
  public:
   [[nodiscard]] bool empty() const { return size_ == 0; }
