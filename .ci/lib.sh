@@ -26,6 +26,26 @@ ensure_packages() {
     "${missing[@]}"
 }
 
+# A value from the CMake cache of a configured build directory.
+cache_value() {
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# GoogleTest for a build that cannot use Debian's own, one for another
+# machine: built from Debian's sources with the CMake options given (a
+# toolchain file) and installed in PREFIX, where the build's preset finds it.
+build_googletest() {
+  local prefix=$1 build=${1%/*}/build
+  shift
+  [[ -n $prefix ]]
+  ensure_packages googletest cmake ninja-build
+  rm -rf "$build" "$prefix"
+  cmake -S /usr/src/googletest -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+  cmake --build "$build"
+  cmake --install "$build"
+}
+
 # The golden output is the listing, then the prompt on a line of its own: the
 # number of lines the listing takes comes from the file, not from here.
 listing_lines() {

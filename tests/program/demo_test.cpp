@@ -50,11 +50,14 @@ TEST(DemoTest, WritesTheListingThenThePromptAndSucceeds) {
   const std::string expected = goldenOutput();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    RunOptions options;
-    options.args = c.args;
-    options.emptyEnvironment = c.emptyEnvironment;
-    options.in = c.in;
-    options.inFd = keys.fd();
+    // The arguments are copied into new options, not assigned over empty
+    // ones: on some processors g++ 12 at -O3 does not see that assigning to
+    // an empty vector destroys none of its strings, and warns of a null
+    // pointer in that destruction.
+    const RunOptions options{.args = c.args,
+                             .in = c.in,
+                             .inFd = keys.fd(),
+                             .emptyEnvironment = c.emptyEnvironment};
     const ProgramResult run = runProgram(TREE_DEMO_PATH, options);
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,27 +18,43 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/deadline.h"
 #include "tests/support/pipe.h"
 
 namespace tree_test {
 namespace {
 
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""s;
+
+// How long a program may take before the test gives up on it: far longer
+// than tree-demo takes under the sanitizers on a busy machine, so that only a
+// program that hangs reaches it.
+constexpr std::chrono::seconds kLimit = 60s;
+
 // Reads every open pipe until each reports end of file, so that neither the
-// child nor the test blocks on a full pipe.
-void drain(std::vector<std::pair<int, std::string*>> sources) {
+// child nor the test blocks on a full pipe. False if the deadline passed
+// first.
+bool drain(std::vector<std::pair<int, std::string*>> sources,
+           const Deadline& deadline) {
   std::array<char, 4096> chunk{};
   while (!sources.empty()) {
+    if (deadline.passed()) {
+      return false;
+    }
     std::vector<pollfd> fds;
     fds.reserve(sources.size());
     for (const auto& source : sources) {
       fds.push_back({source.first, POLLIN, 0});
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    const int ready = ::poll(fds.data(), fds.size(),
+                             static_cast<int>(deadline.left(1000ms).count()));
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
       ADD_FAILURE() << "poll: " << std::strerror(errno);
-      return;
+      return true;
     }
     for (std::size_t i = fds.size(); i-- > 0;) {
       if (fds[i].revents == 0) {
@@ -50,6 +68,7 @@ void drain(std::vector<std::pair<int, std::string*>> sources) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -129,8 +148,24 @@ ProgramResult runProgram(const std::string& path, const RunOptions& options) {
     return result;
   }
 
-  drain({{out.readEnd(), &result.out}, {err.readEnd(), &result.err}});
-  while (::waitpid(pid, &result.waitStatus, 0) < 0 && errno == EINTR) {
+  // Within the limit the program closes its outputs and ends; otherwise the
+  // test fails and ends it. It has not been reaped then, so its process id
+  // is still its own.
+  const Deadline deadline(kLimit);
+  bool reaped = false;
+  if (drain({{out.readEnd(), &result.out}, {err.readEnd(), &result.err}},
+            deadline)) {
+    reaped = deadline.until([&] {
+      const pid_t waited = ::waitpid(pid, &result.waitStatus, WNOHANG);
+      return waited == pid || (waited < 0 && errno != EINTR);
+    });
+  }
+  if (!reaped) {
+    ADD_FAILURE() << path << " did not end within " << kLimit.count()
+                  << " s; killed";
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &result.waitStatus, 0) < 0 && errno == EINTR) {
+    }
   }
   return result;
 }

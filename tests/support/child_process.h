@@ -74,7 +74,8 @@ class InputFile {
 };
 
 // Runs `path` to completion. Fails the calling test (and returns what it has)
-// when the program cannot be started.
+// when the program cannot be started, or when it has not ended within a
+// minute, a bound that only a program that hangs reaches: it is killed then.
 ProgramResult runProgram(const std::string& path, const RunOptions& options);
 
 }  // namespace tree_test

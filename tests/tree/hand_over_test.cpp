@@ -4,10 +4,15 @@
 // state the stream and its buffer can be in, and a line of any length goes
 // out whole.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,12 +33,15 @@
 
 #include "tests/support/bounds.h"
 #include "tests/support/cout_capture.h"
+#include "tests/support/exit_with.h"
+#include "tests/support/watchdog.h"
 #include "tree/directory.h"
 #include "tree/file.h"
 
 namespace tree {
 namespace {
 
+using std::chrono_literals::operator""s;
 using tree_test::CoutCapture;
 using tree_test::kMax;
 using tree_test::kMin;
@@ -358,14 +366,29 @@ TEST(HandOverTest, LinesOfAnyLengthGoOutWholeInOneWrite) {
   }
 }
 
+// Opens a pipe, its read end first. The Windows C runtime has no pipe(2): its
+// _pipe is given the room the pipe has, far more than a test writes to it
+// before reading, and binary mode, so that the bytes arrive as they were
+// written.
+bool openPipe(std::array<int, 2>& ends) {
+#ifdef _WIN32
+  constexpr unsigned int kRoom = 65536;
+  return ::_pipe(ends.data(), kRoom, _O_BINARY) == 0;
+#else
+  return ::pipe(ends.data()) == 0;
+#endif
+}
+
 // What reaches standard output while `body` runs, with standard output a
 // pipe. Run in a child process of its own (a death test), since it changes
 // the process's standard output and, in one case, the stream's set-up for
-// good; the child ends with status 0 only if what came was `expected`.
+// good; the child ends with status 0 only if what came was `expected`, and
+// within a bound, as GoogleTest waits for it without one.
 [[noreturn]] void exitWithWhetherOutputIs(const std::function<void()>& body,
                                           const std::string& expected) {
+  const tree_test::Watchdog watchdog(60s, "the child never ended", 3);
   std::array<int, 2> ends{-1, -1};
-  if (::pipe(ends.data()) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) {
+  if (!openPipe(ends) || ::dup2(ends[1], STDOUT_FILENO) < 0) {
     std::_Exit(2);
   }
   ::close(ends[1]);
@@ -379,8 +402,7 @@ TEST(HandOverTest, LinesOfAnyLengthGoOutWholeInOneWrite) {
     written.append(chunk.data(), static_cast<std::size_t>(n));
   }
   if (written != expected) {
-    std::cerr << "wrote \"" << written << "\"\n";
-    std::_Exit(1);
+    tree_test::exitWith(1, "wrote \"" + written + "\"");
   }
   std::_Exit(0);
 }

@@ -32,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/deadline.h"
+#include "tests/support/exit_with.h"
 #include "tests/support/pipe.h"
+#include "tests/support/watchdog.h"
 #include "tree/directory.h"
 #include "tree/file.h"
 
@@ -71,9 +73,13 @@ bool writingToStandardOutput(pid_t thread) {
 // With standard output a pipe that is full, runs `line` on a thread of its
 // own, cancels the thread once its write blocks, and ends the process with 0
 // if the thread ends as cancelled. Runs in a child process of its own (a
-// death test): it changes the process's standard output.
+// death test): it changes the process's standard output. Whatever goes wrong,
+// the thread may still hold std::cout, or C's stdout, stuck in its write, so
+// the child reports on standard error without a stream (exitWith), and a
+// watchdog ends it should anything else block.
 [[noreturn]] void exitWithWhetherTheLineIsCancelled(
     const std::function<void()>& setUp, std::function<void()> line) {
+  const tree_test::Watchdog watchdog(60s, "the child never ended", 5);
   tree_test::Pipe pipe;
   if (::dup2(pipe.writeEnd(), STDOUT_FILENO) < 0) {
     std::_Exit(2);
@@ -90,22 +96,23 @@ bool writingToStandardOutput(pid_t thread) {
   if (!deadline.until([&writer] {
         return writer.id != 0 && writingToStandardOutput(writer.id);
       })) {
-    std::cerr << "the line's write never blocked\n";
-    std::_Exit(3);
+    tree_test::exitWith(3, "the line's write never blocked");
   }
   ::pthread_cancel(thread);
   timespec until{};
   ::clock_gettime(CLOCK_REALTIME, &until);
+  // In seconds counted as timespec counts them: a 32-bit time_t on some
+  // machines.
   until.tv_sec +=
-      std::chrono::duration_cast<std::chrono::seconds>(deadline.left()).count();
+      std::chrono::duration_cast<std::chrono::duration<std::time_t>>(
+          deadline.left())
+          .count();
   void* result = nullptr;
   if (::pthread_timedjoin_np(thread, &result, &until) != 0) {
-    std::cerr << "the thread never ended\n";
-    std::_Exit(4);
+    tree_test::exitWith(4, "the thread never ended");
   }
   if (result != PTHREAD_CANCELED) {
-    std::cerr << "the thread ended, but not as cancelled\n";
-    std::_Exit(1);
+    tree_test::exitWith(1, "the thread ended, but not as cancelled");
   }
   std::_Exit(0);
 }
