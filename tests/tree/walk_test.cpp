@@ -287,10 +287,12 @@ TEST(WalkTest, ANodeBuiltWithoutTypeInformationListsSumsAndGoes) {
 // refuses a stack that small (aarch64 takes no less than 128 KiB),
 // the stack is the least it allows.
 void runOnStackOf(std::size_t bytes, std::function<void()> body) {
+#ifdef _SC_THREAD_STACK_MIN  // Windows' threads have no such limit to ask for.
   const long least = ::sysconf(_SC_THREAD_STACK_MIN);
   if (least > 0) {
     bytes = std::max(bytes, static_cast<std::size_t>(least));
   }
+#endif
   pthread_attr_t attributes;
   ASSERT_EQ(::pthread_attr_init(&attributes), 0);
   ASSERT_EQ(::pthread_attr_setstacksize(&attributes, bytes), 0);
