@@ -165,7 +165,7 @@ deb_packages static OFF 002
 build=build/deb-shared
 # A change to the linker's version script relinks the library: the build
 # knows the library depends on it.
-ninja -C "$build" -t query tree/libtree-demo.so.1.0.0 |
+ninja -C "$build" -t query "tree/libtree-demo.so.$(project_version "$build")" |
   grep -F cmake/libtree-demo.map
 # The runtime component installed alone, and the whole install into a
 # DESTDIR, keep their modes under umask 077, as the packages do.
