@@ -108,8 +108,12 @@
 //     wait with no Enter needed and nothing shown. It is entered before the
 //     prompt is written, so a key pressed as soon as the prompt shows is not
 //     echoed either. A read returns once one byte has come (VMIN 1, VTIME 0)
-//     and is made only when the sleep (pselect) has said input is there, so
-//     it never blocks; and should the program be killed by a signal it cannot
+//     and is made only when the sleep (pselect) has said input is there, and
+//     on a description of the terminal that the program opens for itself,
+//     non-blocking, so it never blocks: input that goes in between (the
+//     interrupt key's flush, another reader) leaves it nothing, and the wait
+//     sleeps again. Where no such description can be had, standard input
+//     itself is read. Should the program be killed by a signal it cannot
 //     catch, a shell's next read of the terminal still waits for input rather
 //     than finding its end at once.
 //

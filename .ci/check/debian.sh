@@ -76,11 +76,13 @@ done
 # faulty in every part a consumer could take (headers, library, CMake
 # package, .pc file), then the build's consumer tests once more, which must
 # not touch it. They run through make with their arguments given as a user
-# gives them (ARGS=...), which hands make's jobserver down to every make
-# that they run; what they print is in ctest's log. A parallel level of its
-# own in the environment would have every make start a jobserver of its
-# own. The source tree now holds the packages' staging folders, which the
-# source archive that FetchContent takes would carry.
+# gives them (ARGS=...), so that make's jobserver reaches ctest in
+# MAKEFLAGS, which the tests drop for the makes they run
+# (tests/CMakeLists.txt): none of those may warn of it. What they print is
+# in ctest's log. A parallel level of its own in the environment would have
+# every make start a jobserver of its own. The source tree now holds the
+# packages' staging folders, which the source archive that FetchContent
+# takes would carry.
 consumers_beside_a_faulty_copy() {
   local obj=$1 libdir file
   libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)

@@ -15,6 +15,7 @@
 #include <ios>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "pause/posix/signal_guard.h"
@@ -122,10 +123,26 @@ bool isPseudoTerminalMaster(int fd) {
 #endif
 }
 
+// The terminal on `fd` opened anew, non-blocking, with the access `access`
+// (O_RDONLY, O_WRONLY): a description of the program's own, whose flags the
+// shell, which shares the standard streams' descriptions, never sees change.
+// -1 if it cannot be opened.
+int openAnew(int fd, int access) {
+  const int flags = access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  int own = ::open(proc.c_str(), flags);
+  if (own < 0) {
+    std::array<char, 256> name{};
+    if (::ttyname_r(fd, name.data(), name.size()) != 0) {
+      return -1;
+    }
+    own = ::open(name.data(), flags);
+  }
+  return own;
+}
+
 // A description of the terminal on standard output that is the program's
-// own, opened anew and non-blocking, so that a write to it can never block
-// while the shell, which shares standard output's description, never sees
-// its flags change. -1 if it cannot be opened.
+// own, so that a write to it can never block. -1 if it cannot be had.
 int openOwnOutput() {
   // The terminal's own end of a pseudo-terminal (its master) opened anew,
   // by /proc or by name, is the multiplexer, which makes another terminal:
@@ -133,15 +150,7 @@ int openOwnOutput() {
   if (isPseudoTerminalMaster(STDOUT_FILENO)) {
     return -1;
   }
-  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open("/proc/self/fd/1", kFlags);
-  if (fd < 0) {
-    std::array<char, 256> name{};
-    if (::ttyname_r(STDOUT_FILENO, name.data(), name.size()) != 0) {
-      return -1;
-    }
-    fd = ::open(name.data(), kFlags);
-  }
+  const int fd = openAnew(STDOUT_FILENO, O_WRONLY);
   // The sleep (pselect) can watch only descriptors below FD_SETSIZE, which a
   // parent that leaves many open can push this one past.
   if (fd >= FD_SETSIZE) {
@@ -193,6 +202,33 @@ class Prompt {
 
  private:
   std::string_view left_ = kPrompt;
+  int own_;
+};
+
+// The terminal on standard input as the wait reads it: a description of the
+// program's own, non-blocking, where one can be had. The sleep says input is
+// there, but the input can go before the read: the flush that the interrupt
+// key makes, or another reader of the terminal. A read of the shell's
+// blocking description would then sleep with every guarded signal held, until
+// another key; a non-blocking one finds nothing, and the wait sleeps again.
+class OwnInput {
+ public:
+  OwnInput() : own_(openAnew(STDIN_FILENO, O_RDONLY)) {}
+  OwnInput(const OwnInput&) = delete;
+  OwnInput& operator=(const OwnInput&) = delete;
+  OwnInput(OwnInput&&) = delete;
+  OwnInput& operator=(OwnInput&&) = delete;
+  ~OwnInput() {
+    if (own_ >= 0) {
+      ::close(own_);
+    }
+  }
+
+  // Where the input is read: the own description, or standard input itself
+  // where none could be opened.
+  [[nodiscard]] int fd() const { return own_ >= 0 ? own_ : STDIN_FILENO; }
+
+ private:
   int own_;
 };
 
@@ -248,6 +284,7 @@ class TerminalWait {
   SignalGuard signals_;
   SingleKeyMode mode_{STDIN_FILENO};
   Prompt prompt_;
+  OwnInput input_;
   std::optional<Clock::time_point> keyAt_;  // Unset until the key has come.
   std::optional<Clock::time_point> endAt_;
 };
@@ -329,7 +366,7 @@ bool TerminalWait::actOn(int sig) {
 
 bool TerminalWait::takeInput() {
   std::array<unsigned char, 256> dropped{};
-  const ssize_t n = ::read(STDIN_FILENO, dropped.data(), dropped.size());
+  const ssize_t n = ::read(input_.fd(), dropped.data(), dropped.size());
   if (n > 0) {
     const auto now = Clock::now();
     keyAt_ = keyAt_.value_or(now);

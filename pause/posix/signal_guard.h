@@ -77,8 +77,9 @@ class SignalGuard {
   // program reads from the background: if so, it stops the whole process
   // group (SIGTTIN), and this returns once the program has been continued.
   // Returns false where that read is refused instead (SIGTTIN ignored or
-  // blocked, an orphaned process group, a hangup): the program cannot wait
-  // its turn.
+  // blocked, an orphaned process group): the program cannot wait its turn.
+  // A terminal that has been hung up reads as ended, and this returns true:
+  // the next look finds no job control there, and the read ends the wait.
   bool stopAsBackgroundReader(int fd);
 
  private:

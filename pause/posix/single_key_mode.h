@@ -20,9 +20,9 @@ namespace console_pause {
 // Switches a terminal to no line editing and no echo, and back. The keys that
 // raise signals keep doing so. A read returns as soon as one byte has come
 // (VMIN 1, VTIME 0): the wait reads only once its sleep has said input is
-// there, so that never blocks it, and should the program be killed in this
-// mode, a shell's next read of the terminal still waits for input rather than
-// finding its end at once.
+// there, and non-blocking, so that never blocks it; and should the program
+// be killed in this mode, a shell's next read of the terminal still waits
+// for input rather than finding its end at once.
 //
 // It undoes only its own change, and only while it is still there: the
 // settings found are put back only where the terminal still holds those that

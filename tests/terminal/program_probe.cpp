@@ -45,6 +45,11 @@
 //                 and then sends 'F'.
 //   unbuffered    Standard output is unbuffered from the start, as stdbuf
 //                 -o0 leaves it.
+//   flush-before-read
+//                 The first read of a terminal first discards its input, as
+//                 the interrupt key's flush or another reader would in the
+//                 moment between the sleep and the read, and sends 'k'. The
+//                 mode then ends.
 //   pty-number-0  Asked for its number (TIOCGPTN), a pseudo-terminal's own
 //                 end says 0, the number of the first one made.
 
@@ -203,6 +208,18 @@ pid_t getpgrp() {
     awaitGoAhead();
   }
   return real();
+}
+
+ssize_t read(int fd, void* data, std::size_t size) {
+  using Real = ssize_t (*)(int, void*, std::size_t);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "read"));
+  if (probing("flush-before-read") && size > 0 && ::isatty(fd) == 1) {
+    ::unsetenv("TREE_TEST_PROBE");
+    static_cast<void>(::tcflush(fd, TCIFLUSH));
+    notice('k');
+  }
+  return real(fd, data, size);
 }
 
 int tcflush(int fd, int queue) {

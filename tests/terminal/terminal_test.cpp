@@ -2008,6 +2008,25 @@ TEST_F(TerminalTest, WhatIsLeftOfThePromptWaitsUntilTheSignalsAreBack) {
   }
 }
 
+// Input that goes between the sleep that said it was there and the read (the
+// interrupt key's flush takes it, or another reader) holds nothing back: the
+// read finds none, the wait sleeps again, and a signal still ends it at once.
+// The probe makes the first read of the terminal find its input discarded.
+TEST_F(TerminalTest, InputGoneBeforeTheReadHoldsBackNoSignal) {
+  if (kProbeLibrary == nullptr) {
+    GTEST_SKIP() << kNoProbe;
+  }
+  Probe probe("flush-before-read");
+  ASSERT_NO_FATAL_FAILURE(startAtPrompt(probe.options()));
+  session().type("x");
+  ASSERT_TRUE(probe.awaitNotice('k')) << "the read never came";
+  ASSERT_TRUE(Deadline(kLimit).until([&] {
+    return session().asleepInTheWait();
+  })) << "held in the read";
+  session().signal(SIGTERM);
+  expectKilledBy(SIGTERM);
+}
+
 // The restore discards input and nothing else: another writer's output that
 // is still on its way to the terminal when the program flushes survives it.
 // And a shell that takes the terminal just after the settings are back keeps
