@@ -9,10 +9,16 @@
 # stays as it was: the program runs, a pkg-config consumer builds and runs;
 # with that copy in /usr made faulty, the build's consumer tests still pass
 # through make, and no make warns of its jobserver; purged, the packages
-# leave nothing behind.
+# leave nothing behind. Mounting in a namespace takes root, so unlike the
+# other checks this one runs as root alone, not with sudo at hand.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "the debian check mounts overlays in a namespace of its own: run it as root"
+  exit 1
+fi
 
 ensure_packages build-essential cmake ninja-build debhelper dpkg-dev \
   libgtest-dev pkg-config git util-linux
