@@ -160,6 +160,29 @@ int openOwnOutput() {
   return fd;
 }
 
+// A description of the terminal that the wait opened for itself, closed
+// when the wait ends; where none could be opened, the standard descriptor it
+// stands in for.
+class OwnDescription {
+ public:
+  OwnDescription(int own, int standard) : own_(own), standard_(standard) {}
+  OwnDescription(const OwnDescription&) = delete;
+  OwnDescription& operator=(const OwnDescription&) = delete;
+  OwnDescription(OwnDescription&&) = delete;
+  OwnDescription& operator=(OwnDescription&&) = delete;
+  ~OwnDescription() {
+    if (own_ >= 0) {
+      ::close(own_);
+    }
+  }
+
+  [[nodiscard]] int fd() const { return own_ >= 0 ? own_ : standard_; }
+
+ private:
+  int own_;
+  int standard_;
+};
+
 // The prompt on its way to the terminal. While the wait holds signals back,
 // it must never block in a write: a terminal whose output is stopped (the
 // stop key) or that has less room than the prompt would hold the write, and
@@ -168,17 +191,6 @@ int openOwnOutput() {
 // terminal, and the rest once the sleep says it can go.
 class Prompt {
  public:
-  Prompt() : own_(openOwnOutput()) {}
-  Prompt(const Prompt&) = delete;
-  Prompt& operator=(const Prompt&) = delete;
-  Prompt(Prompt&&) = delete;
-  Prompt& operator=(Prompt&&) = delete;
-  ~Prompt() {
-    if (own_ >= 0) {
-      ::close(own_);
-    }
-  }
-
   [[nodiscard]] bool pending() const { return !left_.empty(); }
 
   // What has not been written yet.
@@ -186,7 +198,7 @@ class Prompt {
 
   // Where the prompt goes: the own description, or standard output itself
   // where none could be opened, written only once it is ready.
-  [[nodiscard]] int fd() const { return own_ >= 0 ? own_ : STDOUT_FILENO; }
+  [[nodiscard]] int fd() const { return out_.fd(); }
 
   // Writes as much as the terminal takes now. A failure shows in the state
   // of `std::cout`, where the listing's would.
@@ -202,34 +214,7 @@ class Prompt {
 
  private:
   std::string_view left_ = kPrompt;
-  int own_;
-};
-
-// The terminal on standard input as the wait reads it: a description of the
-// program's own, non-blocking, where one can be had. The sleep says input is
-// there, but the input can go before the read: the flush that the interrupt
-// key makes, or another reader of the terminal. A read of the shell's
-// blocking description would then sleep with every guarded signal held, until
-// another key; a non-blocking one finds nothing, and the wait sleeps again.
-class OwnInput {
- public:
-  OwnInput() : own_(openAnew(STDIN_FILENO, O_RDONLY)) {}
-  OwnInput(const OwnInput&) = delete;
-  OwnInput& operator=(const OwnInput&) = delete;
-  OwnInput(OwnInput&&) = delete;
-  OwnInput& operator=(OwnInput&&) = delete;
-  ~OwnInput() {
-    if (own_ >= 0) {
-      ::close(own_);
-    }
-  }
-
-  // Where the input is read: the own description, or standard input itself
-  // where none could be opened.
-  [[nodiscard]] int fd() const { return own_ >= 0 ? own_ : STDIN_FILENO; }
-
- private:
-  int own_;
+  OwnDescription out_{openOwnOutput(), STDOUT_FILENO};
 };
 
 // Input from a pipe or a file may be meant for whatever runs after this
@@ -284,7 +269,13 @@ class TerminalWait {
   SignalGuard signals_;
   SingleKeyMode mode_{STDIN_FILENO};
   Prompt prompt_;
-  OwnInput input_;
+  // The terminal on standard input as the wait reads it: a description of the
+  // program's own, non-blocking, where one can be had. The sleep says input is
+  // there, but the input can go before the read: the flush that the interrupt
+  // key makes, or another reader of the terminal. A read of the shell's
+  // blocking description would then sleep with every guarded signal held, until
+  // another key; a non-blocking one finds nothing, and the wait sleeps again.
+  OwnDescription input_{openAnew(STDIN_FILENO, O_RDONLY), STDIN_FILENO};
   std::optional<Clock::time_point> keyAt_;  // Unset until the key has come.
   std::optional<Clock::time_point> endAt_;
 };
